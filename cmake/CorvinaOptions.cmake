@@ -1,0 +1,39 @@
+# Build-wide settings: warnings, the platform address and the web-engine backend.
+
+option(CORVINA_WERROR "Treat compiler warnings as errors" OFF)
+
+add_library(corvina_warnings INTERFACE)
+target_compile_options(corvina_warnings INTERFACE -Wall -Wextra -Wpedantic
+  $<$<BOOL:${CORVINA_WERROR}>:-Werror>)
+
+# The platform's base address is fixed when the client is built. A fresh checkout points at
+# the bundled demo platform on loopback so that it runs something real.
+set(CORVINA_DEMO_PLATFORM_URL "http://127.0.0.1:8787/")
+set(CORVINA_PLATFORM_URL "${CORVINA_DEMO_PLATFORM_URL}" CACHE STRING
+  "Base address of the learning platform: absolute, ending in '/', without query or fragment")
+
+function(corvina_check_platform_url url)
+  if(NOT url MATCHES "^[A-Za-z][A-Za-z0-9+.-]*://[^/?#]+(/[^?#]*)?$")
+    message(FATAL_ERROR
+      "CORVINA_PLATFORM_URL must be an absolute address such as https://learn.example.org/, "
+      "without a query or a fragment; got '${url}'")
+  endif()
+  if(NOT url MATCHES "/$")
+    message(FATAL_ERROR "CORVINA_PLATFORM_URL must end in '/'; got '${url}'")
+  endif()
+endfunction()
+corvina_check_platform_url("${CORVINA_PLATFORM_URL}")
+
+# The web-engine backend of the shell. 'none' builds the platform-free core only, which is what
+# the Windows cross-build does until the WebView2 backend exists.
+set(CORVINA_BACKENDS gtk none)
+if(WIN32)
+  set(_corvina_default_backend none)
+else()
+  set(_corvina_default_backend gtk)
+endif()
+set(CORVINA_BACKEND "${_corvina_default_backend}" CACHE STRING "Shell backend: gtk or none")
+set_property(CACHE CORVINA_BACKEND PROPERTY STRINGS ${CORVINA_BACKENDS})
+if(NOT CORVINA_BACKEND IN_LIST CORVINA_BACKENDS)
+  message(FATAL_ERROR "CORVINA_BACKEND must be one of ${CORVINA_BACKENDS}; got '${CORVINA_BACKEND}'")
+endif()
