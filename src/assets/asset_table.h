@@ -1,0 +1,33 @@
+// The embedded files of the local loading page, served by the shell under its own scheme.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace corvina::assets {
+
+inline constexpr std::string_view kHtmlContentType = "text/html; charset=utf-8";
+inline constexpr std::string_view kJavaScriptContentType = "text/javascript; charset=utf-8";
+inline constexpr std::string_view kCssContentType = "text/css; charset=utf-8";
+
+// The path that the root request "/" stands for.
+inline constexpr std::string_view kDocumentPath = "/index.html";
+
+// One embedded file: its served path, its content type and its exact bytes. The views point at
+// data compiled into the program and stay valid for the whole run.
+struct Asset {
+  std::string_view path;
+  std::string_view content_type;
+  std::string_view body;
+};
+
+// Every embedded file, document first.
+std::span<const Asset> all_assets();
+
+// The file served for a request path. Only exact paths of the table match, plus "/" for the
+// document; anything else, including paths with a query, other letter case, doubled slashes or
+// dot segments, is not found. A request never names a file on disk.
+std::optional<Asset> find_asset(std::string_view request_path);
+
+}  // namespace corvina::assets
