@@ -1,0 +1,621 @@
+"""Harness for running the real client in a private X server against a loopback test platform.
+
+A test starts a `TestPlatform` (two loopback origins that record every request and collect the
+reports that fixture pages post back), a private `XServer`, and the `Client` process with a fresh
+data folder. Everything is waited for by polling with a deadline, never by fixed sleeps, and
+every process the harness starts is stopped again by its own PID.
+"""
+
+import ctypes
+import ctypes.util
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from pathlib import Path
+from urllib.parse import parse_qsl, urlsplit
+
+HERE = Path(__file__).resolve().parent
+PAGES_DIR = HERE / "pages"
+
+LOOPBACK = "127.0.0.1"
+DEFAULT_TIMEOUT = 30.0
+REPORT_PATH = "/report"
+SCREEN_SIZE = (1920, 1200)
+
+# Names the client sends to the platform, written as the tests expect to see them on the wire.
+HEADER_IS_APP = "X-Is-Tauri-App"
+HEADER_DEVICE_ID = "X-Device-ID"
+START_QUERY_KEYS = [
+    "tauri_handshake",
+    "tauri_device_type",
+    "tauri_app_version",
+    "tauri_device_brand",
+    "tauri_device_model",
+    "tauri_device_os",
+    "tauri_os_version",
+]
+COOKIE_NAMES = [
+    "is_tauri_app",
+    "tauri_device_id",
+    "tauri_device_type",
+    "tauri_app_version",
+    "tauri_device_os",
+    "tauri_os_version",
+    "tauri_device_brand",
+    "tauri_device_model",
+    "tauri_screen_info",
+    "tauri_timezone",
+    "tauri_hostname",
+]
+DEVICE_ID_FILE = Path("com.corvina.secure") / "device_id.txt"
+APP_VERSION = "3.0.0"
+UA_SUFFIX = "TauriApp/" + APP_VERSION
+LINE_DEVICE_INFO = "[DeviceInfo] OS: "
+LINE_DEVICE_ID = "[Tauri Setup] Device ID: "
+LINE_USER_AGENT = "[Tauri Setup] UA: "
+LINE_APP = "[App] "
+BROWSER_ARGUMENTS = ("--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
+                     "--autoplay-policy=no-user-gesture-required")
+BROWSER_ARGUMENTS_VARIABLE = "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"
+
+
+_libc = ctypes.CDLL(ctypes.util.find_library("c") or "libc.so.6", use_errno=True)
+_PR_SET_PDEATHSIG = 1
+
+
+def _die_with_parent():
+    """Runs in a child before exec: if the test runner dies (a CTest timeout kills it), so does
+    the child, so no X server or client outlives its test."""
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
+
+
+def wait_until(condition, timeout=DEFAULT_TIMEOUT, interval=0.05, what="condition"):
+    """Polls `condition` until it returns a true value, which is returned; fails at the deadline."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise TimeoutError("timed out after %.0f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+def platform_port():
+    """The port of the build-time platform address, which the client always opens."""
+    url = urlsplit(os.environ.get("CORVINA_PLATFORM_URL", "http://127.0.0.1:8787/"))
+    if url.hostname != LOOPBACK:
+        raise RuntimeError("the end-to-end tests need a client built for a %s platform, not %s"
+                           % (LOOPBACK, url.geturl()))
+    return url.port or 80
+
+
+def client_binary():
+    path = os.environ.get("CORVINA_CLIENT")
+    if not path or not Path(path).is_file():
+        raise RuntimeError("CORVINA_CLIENT must name the built corvina executable (got %r)" % path)
+    return path
+
+
+# ---------------------------------------------------------------------------------------------
+# Test platform
+
+
+class RequestRecord:
+    """One request as the platform received it."""
+
+    def __init__(self, origin, method, target, headers, body):
+        url = urlsplit(target)
+        self.origin = origin
+        self.method = method
+        self.target = target
+        self.path = url.path
+        self.query_text = url.query
+        self.query = parse_qsl(url.query, keep_blank_values=True)
+        self.headers = headers  # list of (name, value), in arrival order
+        self.body = body
+
+    def header(self, name):
+        for key, value in self.headers:
+            if key.lower() == name.lower():
+                return value
+        return None
+
+    def cookies(self):
+        """Cookie header split into a dict; values stay percent-encoded as they travelled."""
+        result = {}
+        for part in (self.header("Cookie") or "").split(";"):
+            name, sep, value = part.strip().partition("=")
+            if sep:
+                result[name] = value
+        return result
+
+    def query_value(self, key):
+        return dict(self.query).get(key)
+
+    def __repr__(self):
+        return "<%s %s%s>" % (self.method, self.origin, self.target)
+
+
+class Recorder:
+    """Requests and page reports shared by both origins, with waiting on new arrivals."""
+
+    def __init__(self):
+        self._changed = threading.Condition()
+        self._requests = []
+        self._reports = []
+
+    def add_request(self, record):
+        with self._changed:
+            self._requests.append(record)
+            self._changed.notify_all()
+
+    def add_report(self, report):
+        with self._changed:
+            self._reports.append(report)
+            self._changed.notify_all()
+
+    def requests(self):
+        with self._changed:
+            return list(self._requests)
+
+    def reports(self):
+        with self._changed:
+            return list(self._reports)
+
+    def wait_for(self, select, timeout=DEFAULT_TIMEOUT, what="an event"):
+        """Waits until `select()` (called under the lock) returns a true value and returns it."""
+        deadline = time.monotonic() + timeout
+        with self._changed:
+            while True:
+                value = select()
+                if value:
+                    return value
+                remaining = deadline - time.monotonic()
+                if remaining <= 0:
+                    raise TimeoutError("timed out after %.0f s waiting for %s; reports so far: %s"
+                                       % (timeout, what, [r.get("name") for r in self._reports]))
+                self._changed.wait(remaining)
+
+    def wait_for_report(self, name, timeout=DEFAULT_TIMEOUT):
+        """The first report posted under `name`; its value."""
+        def select():
+            for report in self._reports:
+                if report.get("name") == name:
+                    return report
+            return None
+        return self.wait_for(select, timeout, "the page report %r" % name)["value"]
+
+    def reports_named(self, name):
+        return [r["value"] for r in self.reports() if r.get("name") == name]
+
+    def wait_for_request(self, predicate, timeout=DEFAULT_TIMEOUT, what="a request"):
+        def select():
+            for record in self._requests:
+                if predicate(record):
+                    return record
+            return None
+        return self.wait_for(select, timeout, what)
+
+
+class _PlatformHandler(BaseHTTPRequestHandler):
+    # Set per server by TestPlatform.
+    platform = None
+    origin = None
+
+    def log_message(self, format, *args):  # noqa: A002 - the base class names it so.
+        pass
+
+    def _record(self, body=b""):
+        record = RequestRecord(self.origin, self.command, self.path, list(self.headers.items()), body)
+        self.platform.recorder.add_request(record)
+        return record
+
+    def _cors_headers(self):
+        # Lets the fixture pages read answers across the two loopback origins; the tests check
+        # what the client sent, not the browser's cross-origin rules.
+        origin = self.headers.get("Origin")
+        self.send_header("Access-Control-Allow-Origin", origin or "*")
+        self.send_header("Access-Control-Allow-Credentials", "true")
+        requested = self.headers.get("Access-Control-Request-Headers")
+        if requested:
+            self.send_header("Access-Control-Allow-Headers", requested)
+        self.send_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS")
+
+    def do_OPTIONS(self):
+        self._record()
+        self.send_response(204)
+        self._cors_headers()
+        self.end_headers()
+
+    def do_GET(self):
+        record = self._record()
+        if record.path == "/":
+            self._send_page(self.platform.root_page)
+        elif record.path == "/echo":
+            self._send(200, "application/json", json.dumps({"headers": record.headers}).encode())
+        elif record.path.startswith("/pages/"):
+            self._send_page(record.path[len("/pages/"):])
+        else:
+            self._send(404, "text/plain", b"not found")
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length)
+        record = self._record(body)
+        if record.path == REPORT_PATH:
+            try:
+                report = json.loads(body.decode("utf-8"))
+            except (UnicodeDecodeError, json.JSONDecodeError):
+                self._send(400, "text/plain", b"bad report")
+                return
+            report["origin"] = self.origin
+            self.platform.recorder.add_report(report)
+            self._send(204, "text/plain", b"")
+        elif record.path == "/echo":
+            self._send(200, "application/json", json.dumps({"headers": record.headers}).encode())
+        else:
+            self._send(404, "text/plain", b"not found")
+
+    def _send_page(self, name):
+        page = (PAGES_DIR / name).resolve()
+        if PAGES_DIR not in page.parents or not page.is_file():
+            self._send(404, "text/plain", b"no such page")
+            return
+        text = page.read_text(encoding="utf-8")
+        for key, value in self.platform.substitutions().items():
+            text = text.replace("{{%s}}" % key, value)
+        content_type = {"html": "text/html", "js": "text/javascript"}.get(page.suffix[1:], "text/plain")
+        self._send(200, content_type + "; charset=utf-8", text.encode("utf-8"))
+
+    def _send(self, status, content_type, body):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Cache-Control", "no-store")
+        self._cors_headers()
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+
+class TestPlatform:
+    """The platform origin on the client's fixed port and a second, cross-origin one.
+
+    `root_page` names the fixture under pages/ that the start address serves. Pages may use the
+    placeholders {{PLATFORM_ORIGIN}} and {{OTHER_ORIGIN}}.
+    """
+
+    def __init__(self, root_page):
+        self.root_page = root_page
+        self.recorder = Recorder()
+        self._servers = []
+        self._threads = []
+        self.platform_origin = self._serve(platform_port())
+        self.other_origin = self._serve(0)
+
+    def _serve(self, port):
+        origin_holder = {}
+        handler = type("Handler", (_PlatformHandler,), {"platform": self})
+        server = ThreadingHTTPServer((LOOPBACK, port), handler)
+        server.daemon_threads = True
+        origin = "http://%s:%d" % (LOOPBACK, server.server_address[1])
+        handler.origin = origin
+        origin_holder["origin"] = origin
+        thread = threading.Thread(target=server.serve_forever, daemon=True)
+        thread.start()
+        self._servers.append(server)
+        self._threads.append(thread)
+        return origin
+
+    def substitutions(self):
+        return {"PLATFORM_ORIGIN": self.platform_origin, "OTHER_ORIGIN": self.other_origin}
+
+    def start_request(self, timeout=DEFAULT_TIMEOUT):
+        return self.recorder.wait_for_request(
+            lambda r: r.origin == self.platform_origin and r.path == "/" and r.method == "GET",
+            timeout, "the start request")
+
+    def close(self):
+        for server in self._servers:
+            server.shutdown()
+            server.server_close()
+        for thread in self._threads:
+            thread.join(timeout=5)
+
+
+# ---------------------------------------------------------------------------------------------
+# X server and X helpers
+
+
+class XServer:
+    """A private Xvfb on a display number it picks itself; stopped by PID."""
+
+    def __init__(self, size=SCREEN_SIZE):
+        read_fd, write_fd = os.pipe()
+        try:
+            self.process = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % size,
+                 "-nolisten", "tcp", "-noreset"],
+                pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                preexec_fn=_die_with_parent)
+        finally:
+            os.close(write_fd)
+        with os.fdopen(read_fd) as reader:
+            number = reader.readline().strip()
+        if not number:
+            self.process.kill()
+            self.process.wait()
+            raise RuntimeError("Xvfb did not report a display number")
+        self.display = ":" + number
+        self.size = size
+
+    def env(self):
+        return {"DISPLAY": self.display}
+
+    def run(self, *command, check=True, input_text=None):
+        """Runs an X tool against this display and returns its standard output."""
+        result = subprocess.run(list(command), env={**os.environ, **self.env()}, check=check,
+                                capture_output=True, text=True, input=input_text, timeout=30)
+        return result.stdout
+
+    def visible_windows_of(self, pid):
+        out = self.run("xdotool", "search", "--onlyvisible", "--pid", str(pid), check=False)
+        return [int(line) for line in out.split()]
+
+    def geometry(self, window):
+        """(x, y, width, height) of a top-level window."""
+        out = self.run("xwininfo", "-id", str(window))
+        fields = {}
+        for line in out.splitlines():
+            key, sep, value = line.strip().partition(":")
+            if sep:
+                fields[key.strip()] = value.strip()
+        return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
+                int(fields["Width"]), int(fields["Height"]))
+
+    def property_text(self, window, name):
+        return self.run("xprop", "-id", str(window), name)
+
+    def screenshot(self, path):
+        self.run("import", "-window", "root", str(path))
+
+    def close_window(self, window):
+        """Asks a window to close as a window manager does for the user: WM_DELETE_WINDOW."""
+        send_delete_window(self.display, window)
+
+    def stop(self):
+        stop_process(self.process)
+
+
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("window", ctypes.c_ulong),
+        ("message_type", ctypes.c_ulong),
+        ("format", ctypes.c_int),
+        ("data", ctypes.c_long * 5),
+    ]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+def send_delete_window(display_name, window):
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                ctypes.POINTER(_XEvent)]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = xlib.XOpenDisplay(display_name.encode())
+    if not display:
+        raise RuntimeError("cannot open X display " + display_name)
+    try:
+        client_message = 33  # ClientMessage in X.h
+        event = _XEvent()
+        event.xclient.type = client_message
+        event.xclient.send_event = 1
+        event.xclient.display = display
+        event.xclient.window = window
+        event.xclient.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        if not xlib.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
+            raise RuntimeError("XSendEvent failed")
+        xlib.XFlush(display)
+    finally:
+        xlib.XCloseDisplay(display)
+
+
+def stop_process(process, timeout=10):
+    """Terminates one process we started, by its PID, and reaps it."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+# ---------------------------------------------------------------------------------------------
+# The client
+
+
+def child_pids(pid):
+    """PIDs of all descendants of `pid`, from /proc."""
+    parents = {}
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            stat = (entry / "stat").read_text()
+        except OSError:
+            continue
+        # The command name is in parentheses and may hold spaces; the parent PID follows it.
+        fields = stat[stat.rfind(")") + 2:].split()
+        parents.setdefault(int(fields[1]), []).append(int(entry.name))
+    found, pending = [], [pid]
+    while pending:
+        for child in parents.get(pending.pop(), []):
+            found.append(child)
+            pending.append(child)
+    return found
+
+
+def process_environ(pid):
+    raw = Path("/proc/%d/environ" % pid).read_bytes()
+    return dict(item.split("=", 1) for item in raw.decode(errors="replace").split("\0") if "=" in item)
+
+
+def process_name(pid):
+    try:
+        return Path("/proc/%d/comm" % pid).read_text().strip()
+    except OSError:
+        return ""
+
+
+class Client:
+    """The corvina executable in its own data, cache and config folders, output in files."""
+
+    def __init__(self, xserver, args=(), extra_env=None, device_id=None):
+        self.xserver = xserver
+        self.home = Path(tempfile.mkdtemp(prefix="corvina-e2e-"))
+        self.data_home = self.home / "data"
+        self.data_home.mkdir()
+        if device_id is not None:
+            self.device_id_path.parent.mkdir(parents=True)
+            self.device_id_path.write_bytes(device_id.encode("utf-8"))
+        env = {
+            key: value for key, value in os.environ.items()
+            if key in ("PATH", "LANG", "LC_ALL", "TZ")
+        }
+        env.update({
+            "HOME": str(self.home),
+            "XDG_DATA_HOME": str(self.data_home),
+            "XDG_CACHE_HOME": str(self.home / "cache"),
+            "XDG_CONFIG_HOME": str(self.home / "config"),
+            "XDG_RUNTIME_DIR": str(self.home / "runtime"),
+            "GDK_BACKEND": "x11",
+            "NO_AT_BRIDGE": "1",
+            # Test-only switches that let WebKit's helper processes start in a container.
+            "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1",
+            "WEBKIT_DISABLE_COMPOSITING_MODE": "1",
+        })
+        (self.home / "runtime").mkdir(mode=0o700)
+        env.update(xserver.env())
+        env.update(extra_env or {})
+        self.stdout_path = self.home / "stdout.txt"
+        self.stderr_path = self.home / "stderr.txt"
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+            self.process = subprocess.Popen([client_binary(), *args], env=env, stdout=out,
+                                            stderr=err, stdin=subprocess.DEVNULL,
+                                            cwd=str(self.home), preexec_fn=_die_with_parent)
+        self.pid = self.process.pid
+
+    @property
+    def device_id_path(self):
+        return self.data_home / DEVICE_ID_FILE
+
+    def stdout_lines(self):
+        return self.stdout_path.read_text(encoding="utf-8", errors="replace").splitlines()
+
+    def stderr_text(self):
+        return self.stderr_path.read_text(encoding="utf-8", errors="replace")
+
+    def wait_for_stdout(self, predicate, timeout=DEFAULT_TIMEOUT, what="a stdout line"):
+        return wait_until(lambda: [line for line in self.stdout_lines() if predicate(line)],
+                          timeout, what=what)
+
+    def main_window(self, timeout=DEFAULT_TIMEOUT):
+        windows = wait_until(lambda: self._alive_and(self.xserver.visible_windows_of(self.pid)),
+                             timeout, what="the client's window")
+        return windows[0]
+
+    def _alive_and(self, value):
+        if self.process.poll() is not None:
+            raise RuntimeError("the client exited with status %s; stderr:\n%s"
+                               % (self.process.returncode, self.stderr_text()))
+        return value
+
+    def web_processes(self):
+        return [pid for pid in child_pids(self.pid) if process_name(pid).startswith("WebKitWebProces")]
+
+    def close(self, timeout=DEFAULT_TIMEOUT):
+        """Closes the window as the user would and returns the exit status."""
+        self.xserver.close_window(self.main_window())
+        return self.wait(timeout)
+
+    def wait(self, timeout=DEFAULT_TIMEOUT):
+        return self.process.wait(timeout)
+
+    def stop(self):
+        """Ends the client if it is still running, then removes its folders."""
+        stop_process(self.process)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+class Session:
+    """A platform, an X server and one client, torn down in reverse order."""
+
+    def __init__(self, root_page, args=(), extra_env=None, device_id=None):
+        self.platform = TestPlatform(root_page)
+        self.xserver = None
+        self.client = None
+        try:
+            self.xserver = XServer()
+            self.client = Client(self.xserver, args=args, extra_env=extra_env, device_id=device_id)
+        except BaseException:
+            self.stop()
+            raise
+
+    @property
+    def recorder(self):
+        return self.platform.recorder
+
+    def stop(self):
+        if self.client is not None:
+            self.client.stop()
+        if self.xserver is not None:
+            self.xserver.stop()
+        self.platform.close()
+
+
+
+def _main(argv):
+    """`close-window DISPLAY PID`: closes the visible window of PID as a user would.
+
+    scripts/run uses this to end a headless demo run the same way the tests do.
+    """
+    if len(argv) != 3 or argv[0] != "close-window":
+        print("usage: corvina_e2e.py close-window DISPLAY PID", file=sys.stderr)
+        return 2
+    display, pid = argv[1], int(argv[2])
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                         env={**os.environ, "DISPLAY": display}, capture_output=True, text=True)
+    windows = out.stdout.split()
+    if not windows:
+        print("no visible window of process %d on %s" % (pid, display), file=sys.stderr)
+        return 1
+    for window in windows:
+        send_delete_window(display, int(window))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(_main(sys.argv[1:]))

@@ -1,0 +1,57 @@
+"""How a start is shaped by what the client finds: a stored identifier and command-line junk."""
+
+import unittest
+
+from corvina_e2e import LINE_DEVICE_ID, START_QUERY_KEYS, Session
+
+# Not of the generated form, but acceptable: it has the prefix and at least 20 bytes.
+STORED_ID = "desktop_stored-by-an-earlier-run"
+JUNK_ARGUMENTS = ["--platform-url=http://127.0.0.2:9/", "http://127.0.0.2:9/elsewhere",
+                  "--inspect", "-v", "--", "über argument"]
+
+
+class StoredIdentifierAndJunkArguments(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = Session("identify.html", args=JUNK_ARGUMENTS, device_id=STORED_ID)
+        try:
+            client = cls.session.client
+            cls.start_request = cls.session.platform.start_request()
+            cls.device_id = cls.session.recorder.wait_for_report("device-id", timeout=60)
+            cls.page_id = cls.session.recorder.wait_for_report("cookie-id")
+            cls.requests = cls.session.recorder.requests()
+            cls.windows = cls.session.xserver.visible_windows_of(client.pid)
+            cls.exit_status = client.close()
+            cls.stdout = client.stdout_lines()
+            cls.stored_after = client.device_id_path.read_text(encoding="utf-8")
+        except BaseException:
+            cls.session.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.stop()
+
+    def test_the_stored_identifier_is_used_everywhere(self):
+        self.assertEqual(self.start_request.query_value("tauri_handshake"), STORED_ID)
+        self.assertIn(LINE_DEVICE_ID + STORED_ID, self.stdout)
+        self.assertEqual(self.device_id, {"bridge": True, "resolved": True, "value": STORED_ID})
+        self.assertEqual(self.page_id, STORED_ID)
+
+    def test_the_stored_file_is_left_unchanged(self):
+        self.assertEqual(self.stored_after, STORED_ID)
+
+    def test_arguments_do_not_change_where_the_client_goes(self):
+        platform = self.session.platform.platform_origin
+        self.assertEqual(self.start_request.path, "/")
+        self.assertEqual([key for key, _ in self.start_request.query], START_QUERY_KEYS)
+        self.assertTrue(all(r.origin == platform or r.origin == self.session.platform.other_origin
+                            for r in self.requests))
+        self.assertEqual(len(self.windows), 1)
+
+    def test_closing_exits_with_status_zero(self):
+        self.assertEqual(self.exit_status, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
