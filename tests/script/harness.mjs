@@ -25,6 +25,9 @@ const CHROMIUM_ARGS = [
   '--disable-background-networking',
   '--disable-component-update',
   '--disable-sync',
+  // Everything but loopback goes to a proxy address where nothing listens, so no test can reach
+  // the internet. Chromium sends loopback addresses direct, around the proxy.
+  '--proxy-server=http://127.0.0.1:9',
 ];
 
 // Playwright starts the browser on a fresh temporary profile of its own and removes it on
@@ -36,25 +39,13 @@ export async function launchBrowser() {
   });
 }
 
-function isLoopback(url) {
-  const { protocol, hostname } = new URL(url);
-  if (protocol === 'data:' || protocol === 'blob:' || protocol === 'about:') return true;
-  return hostname === '127.0.0.1' || hostname === 'localhost' || hostname === '[::1]';
-}
-
-// A context whose pages can reach loopback addresses only; anything else is answered by
-// `offsite` (a route handler) or aborted, so a test never contacts the internet.
-export async function newLoopbackContext(browser, { offsite, ...options } = {}) {
-  const context = await browser.newContext(options);
-  await context.route((url) => !isLoopback(url.href), (route) =>
-    offsite ? offsite(route) : route.abort('blockedbyclient'));
-  return context;
-}
-
-// Collects the text of every console message of a page, in order.
+// Collects the text of the page's console.log messages, in order. The browser's own reports
+// (a missing favicon, say) come as errors and are left out.
 export function collectConsole(page) {
   const lines = [];
-  page.on('console', (message) => lines.push(message.text()));
+  page.on('console', (message) => {
+    if (message.type() === 'log') lines.push(message.text());
+  });
   return lines;
 }
 

@@ -12,7 +12,6 @@ import {
   collectConsole,
   cookiesByName,
   launchBrowser,
-  newLoopbackContext,
   okText,
   startServer,
   webDir,
@@ -65,11 +64,14 @@ after(async () => {
   await other?.close();
 });
 
-// Opens the loading page in a fresh context; the Font Awesome request is answered locally.
-async function openLoadingPage({ context, spy = false } = {}) {
+// Opens the loading page in a fresh context. With `fontAwesome`, the icon-font style sheet is
+// answered locally; otherwise its request fails at the harness's dead proxy. Requests are only
+// intercepted in the first case, because interception also answers CORS preflights.
+async function openLoadingPage({ context, spy = false, fontAwesome = false } = {}) {
   const fontAwesomeRequests = [];
-  context ??= await newLoopbackContext(browser, {
-    offsite: (route) => {
+  context ??= await browser.newContext();
+  if (fontAwesome) {
+    await context.route(FONT_AWESOME_URL, (route) => {
       fontAwesomeRequests.push(route.request().url());
       return route.fulfill({
         status: 200,
@@ -77,8 +79,8 @@ async function openLoadingPage({ context, spy = false } = {}) {
         headers: { 'access-control-allow-origin': '*' },
         body: '',
       });
-    },
-  });
+    });
+  }
   if (spy) await context.addInitScript(installFetchSpy);
   const page = await context.newPage();
   const consoleLines = collectConsole(page);
@@ -130,7 +132,7 @@ describe('identification', () => {
       { random: 0, part: '' },
     ];
     for (const { random, part } of cases) {
-      const context = await newLoopbackContext(browser, { offsite: (route) => route.abort() });
+      const context = await browser.newContext();
       await context.addInitScript((value) => { Math.random = () => value; }, random);
       const { page } = await openLoadingPage({ context });
       const id = await page.evaluate(() => localStorage.getItem('tauri_device_id'));
@@ -147,7 +149,7 @@ describe('identification', () => {
       { stored: '', reused: false },
     ];
     for (const { stored, reused } of cases) {
-      const context = await newLoopbackContext(browser, { offsite: (route) => route.abort() });
+      const context = await browser.newContext();
       await context.addInitScript((value) => {
         if (!sessionStorage.getItem('seeded')) {
           localStorage.setItem('tauri_device_id', value);
@@ -252,7 +254,7 @@ describe('requests', () => {
       // "//host" starts with "/", so the plain prefix test treats it as the own origin.
       name: 'scheme-relative address to another origin is identified',
       server: 'other',
-      expect: { ...identified, cookies: true },
+      expect: { ...identified, cookies: true, preflight: true },
       run: async ({ tag, otherOrigin }) => {
         const o = {};
         await fetch(`${otherOrigin.replace('http:', '')}/api/x?${tag}`, o);
@@ -279,6 +281,11 @@ describe('requests', () => {
       if (c.expect.custom) assert.equal(headers['x-custom'], '1');
       if ('cookies' in c.expect) {
         assert.equal((headers.cookie ?? '').includes(`tauri_device_id=${id}`), c.expect.cookies);
+      }
+      if (c.expect.preflight) {
+        const asked = other.requestsTo('/api/x', { method: 'OPTIONS' })
+          .some((r) => r.search === `?${tag}` && /x-device-id/.test(r.headers['access-control-request-headers']));
+        assert.ok(asked, 'the other origin was asked first');
       }
       if (returned && c.expect.headers) {
         assert.equal(returned.credentials, 'include');
@@ -337,7 +344,7 @@ describe('document and appearance', () => {
   let fontAwesomeRequests;
 
   before(async () => {
-    ({ context, page, fontAwesomeRequests } = await openLoadingPage());
+    ({ context, page, fontAwesomeRequests } = await openLoadingPage({ fontAwesome: true }));
   });
   after(async () => context?.close());
 
