@@ -320,14 +320,22 @@ def command_launch(args):
         entry = read_desktop_entry(root / "usr/share/applications" / f"{APP_ID}.desktop")
         argv = exec_argv(entry["Exec"])
 
-        server = http.server.ThreadingHTTPServer(("127.0.0.1", platform.port),
-                                                 StartRequestHandler)
+        try:
+            server = http.server.ThreadingHTTPServer(("127.0.0.1", platform.port),
+                                                     StartRequestHandler)
+        except OSError as error:
+            print(f"FAIL: cannot serve the platform on 127.0.0.1:{platform.port}: {error}; "
+                  "is a demo platform or another client test still running?")
+            return 1
         server.requests = []
         threading.Thread(target=server.serve_forever, daemon=True).start()
 
         env = dict(os.environ)
         env["PATH"] = f"{root / 'usr/bin'}{os.pathsep}{env.get('PATH', '')}"
-        env["XDG_DATA_HOME"] = str(Path(scratch) / "data")
+        # The client's identifier file and the web engine's caches stay inside the scratch folder.
+        for variable, folder in (("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"),
+                                 ("XDG_CONFIG_HOME", "config")):
+            env[variable] = str(Path(scratch) / folder)
         # Only for tests in containers: the web engine's sandbox and GPU compositing need
         # what a container lacks.
         env["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1"
