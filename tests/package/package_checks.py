@@ -282,7 +282,7 @@ def is_start_request(path, base_path):
 
 
 def window_classes(pid):
-    """The WM_CLASS class names of the X windows that the process owns."""
+    """The WM_CLASS (instance name, class name) pairs of the X windows that the process owns."""
     found = subprocess.run(["xdotool", "search", "--pid", str(pid)], stdout=subprocess.PIPE,
                            stderr=subprocess.DEVNULL, text=True, check=False).stdout.split()
     classes = []
@@ -291,9 +291,9 @@ def window_classes(pid):
                               stderr=subprocess.DEVNULL, text=True, check=False).stdout
         # WM_CLASS(STRING) = "instance", "Class"
         if "=" in prop:
-            names = [part.strip().strip('"') for part in prop.split("=", 1)[1].split(",")]
+            names = tuple(part.strip().strip('"') for part in prop.split("=", 1)[1].split(","))
             if len(names) == 2:
-                classes.append(names[1])
+                classes.append(names)
     return classes
 
 
@@ -351,9 +351,10 @@ def command_launch(args):
             checks.expect(started and client.poll() is None,
                           f"no start request arrived; requests: {server.requests}, "
                           f"client exit status: {client.poll()}")
+            # The desktop entry's StartupWMClass may name either half of WM_CLASS.
             classes = wait_for(lambda: window_classes(client.pid), deadline)
             expected_class = entry.get("StartupWMClass")
-            checks.expect(classes and all(name == expected_class for name in classes),
+            checks.expect(classes and all(expected_class in pair for pair in classes),
                           f"window classes {classes}, desktop entry says {expected_class!r}")
         finally:
             if client.poll() is None:
