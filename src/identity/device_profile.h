@@ -8,9 +8,9 @@
 namespace corvina::identity {
 
 struct DeviceProfile {
-  std::string os_name;
+  std::string os_name{};
   std::string os_version;
-  std::string host_name;
+  std::string host_name{};
   std::string arch;
   std::string brand;
   std::string model;
@@ -19,15 +19,17 @@ struct DeviceProfile {
 };
 
 // Raw facts as one platform's fact source gathers them; absent when the system offers none.
+// Texts are UTF-8 and are taken as they are read: derive_profile applies every fallback.
 struct SystemFacts {
-  std::optional<std::string> os_name;
-  std::optional<std::string> build_number;    // Windows: CurrentBuildNumber
-  std::optional<std::uint32_t> major_version;  // Windows: CurrentMajorVersionNumber
-  std::optional<std::string> product_name;     // the edition name
-  std::optional<std::string> host_name;
-  std::string arch;
-  // Linux only: the version text is assembled by the fact source (see system_facts_linux.cpp).
-  std::optional<std::string> version_text;
+  std::optional<std::string> os_name{};          // absent or empty: "Desktop"
+  std::optional<std::string> build_number{};     // Windows: CurrentBuildNumber, exactly as read
+  std::optional<std::uint32_t> major_version{};  // Windows: CurrentMajorVersionNumber
+  std::optional<std::string> product_name{};     // the edition name (Windows: ProductName)
+  std::optional<std::string> host_name{};        // absent when the system cannot say: "Desktop"
+  std::string arch{};                            // the build target's architecture name
+  // The whole version text when the fact source assembles it itself (Linux, see
+  // system_facts_linux.cpp); when absent the version is made of the major and build numbers.
+  std::optional<std::string> version_text{};
 };
 
 // Pure: the profile that the given facts yield.

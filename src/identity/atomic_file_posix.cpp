@@ -1,0 +1,204 @@
+#include "identity/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <utility>
+
+namespace corvina::identity::atomic_file {
+namespace {
+
+std::string errno_text(std::string_view what, const std::filesystem::path& path, int error) {
+  std::string text(what);
+  text += " ";
+  text += path.string();
+  text += ": ";
+  text += std::strerror(error);
+  return text;
+}
+
+// Owns one open file descriptor and closes it when it goes out of scope. Move-only.
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { reset(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+
+  // Closes now and reports the outcome, which for a written file is part of the write.
+  int close() { return ::close(std::exchange(fd_, -1)); }
+
+ private:
+  void reset() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  }
+  int fd_ = -1;
+};
+
+// A freshly created temporary file that is removed again unless it was moved into place.
+// Owns both the descriptor and the directory entry. Move-only.
+class TemporaryFile {
+ public:
+  static Result<TemporaryFile> create_beside(const std::filesystem::path& target);
+
+  TemporaryFile(TemporaryFile&& other) noexcept
+      : path_(std::move(other.path_)), fd_(std::move(other.fd_)),
+        owns_entry_(std::exchange(other.owns_entry_, false)) {}
+  TemporaryFile& operator=(TemporaryFile&&) = delete;
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (owns_entry_) ::unlink(path_.c_str());
+  }
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // Writes all of `content`, forces it to the disk and closes the file, so that once the entry
+  // is moved into place a crash can no longer leave it empty or torn.
+  Result<void> write_and_close(std::string_view content);
+
+  // The entry has been renamed away; there is nothing left to remove.
+  void release_entry() { owns_entry_ = false; }
+
+ private:
+  TemporaryFile(std::filesystem::path path, FileDescriptor fd)
+      : path_(std::move(path)), fd_(std::move(fd)), owns_entry_(true) {}
+
+  std::filesystem::path path_;
+  FileDescriptor fd_;
+  bool owns_entry_;
+};
+
+std::string unique_suffix() {
+  // The process id and a counter keep names distinct among our own writers; the random part
+  // makes a name that someone else planted in advance unlikely to match.
+  static std::atomic<unsigned> counter{0};
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, "%ld.%u.%016llx", static_cast<long>(::getpid()),
+                counter.fetch_add(1), static_cast<unsigned long long>(random()));
+  return suffix;
+}
+
+Result<TemporaryFile> TemporaryFile::create_beside(const std::filesystem::path& target) {
+  constexpr int attempts = 16;
+  int error = 0;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    std::filesystem::path path = target;
+    path.replace_filename("." + target.filename().string() + "." + unique_suffix() + ".tmp");
+    // O_EXCL with O_NOFOLLOW: never open an entry that already exists, a planted link included.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return TemporaryFile(std::move(path), FileDescriptor(fd));
+    error = errno;
+    if (error != EEXIST) return fail(errno_text("cannot create a file beside", target, error));
+  }
+  return fail(errno_text("cannot create a file beside", target, error));
+}
+
+Result<void> TemporaryFile::write_and_close(std::string_view content) {
+  while (!content.empty()) {
+    const ssize_t written = ::write(fd_.get(), content.data(), content.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno_text("cannot write", path_, errno));
+    }
+    content.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (::fsync(fd_.get()) != 0) return fail(errno_text("cannot flush", path_, errno));
+  if (fd_.close() != 0) return fail(errno_text("cannot close", path_, errno));
+  return {};
+}
+
+// Makes a finished rename survive a crash as well; filesystems that cannot do this still keep
+// either the old or the new entry, so a failure here is not an error.
+void sync_parent_directory(const std::filesystem::path& path) {
+  const FileDescriptor dir(::open(path.parent_path().empty() ? "." : path.parent_path().c_str(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.valid()) (void)::fsync(dir.get());
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& path) {
+  // O_NONBLOCK keeps a FIFO planted at the path from blocking the open; it is refused below.
+  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return fail(errno_text("cannot open", path, errno));
+  }
+  struct stat status {};
+  if (::fstat(fd.get(), &status) != 0) return fail(errno_text("cannot inspect", path, errno));
+  if (!S_ISREG(status.st_mode)) return fail("not a regular file: " + path.string());
+
+  std::string content;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno_text("cannot read", path, errno));
+    }
+    if (got == 0) break;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+  return std::optional<std::string>(std::move(content));
+}
+
+Result<Published> publish_if_absent(const std::filesystem::path& path, std::string_view content) {
+  auto temporary = TemporaryFile::create_beside(path);
+  if (!temporary) return temporary.error();
+  if (auto written = temporary.value().write_and_close(content); !written) return written.error();
+
+  // link(2) refuses to replace an existing entry, dangling links included. The temporary name
+  // is removed afterwards either way.
+  if (::link(temporary.value().path().c_str(), path.c_str()) == 0) {
+    sync_parent_directory(path);
+    return Published::created;
+  }
+  const int link_error = errno;
+  if (link_error == EEXIST) return Published::already_exists;
+#ifdef RENAME_NOREPLACE
+  // Some filesystems have no hard links; a rename that refuses to replace does the same job.
+  if (::renameat2(AT_FDCWD, temporary.value().path().c_str(), AT_FDCWD, path.c_str(),
+                  RENAME_NOREPLACE) == 0) {
+    temporary.value().release_entry();
+    sync_parent_directory(path);
+    return Published::created;
+  }
+  if (errno == EEXIST) return Published::already_exists;
+#endif
+  return fail(errno_text("cannot publish", path, link_error));
+}
+
+Result<void> replace_file(const std::filesystem::path& path, std::string_view content) {
+  auto temporary = TemporaryFile::create_beside(path);
+  if (!temporary) return temporary.error();
+  if (auto written = temporary.value().write_and_close(content); !written) return written.error();
+  // rename(2) replaces the entry itself: a symbolic link at `path` is replaced, not followed.
+  if (::rename(temporary.value().path().c_str(), path.c_str()) != 0) {
+    return fail(errno_text("cannot replace", path, errno));
+  }
+  temporary.value().release_entry();
+  sync_parent_directory(path);
+  return {};
+}
+
+}  // namespace corvina::identity::atomic_file
