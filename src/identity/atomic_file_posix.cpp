@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <random>
+#include <system_error>
 #include <utility>
 
 namespace corvina::identity::atomic_file {
@@ -19,7 +19,7 @@ std::string errno_text(std::string_view what, const std::filesystem::path& path,
   text += " ";
   text += path.string();
   text += ": ";
-  text += std::strerror(error);
+  text += std::system_category().message(error);
   return text;
 }
 
@@ -130,8 +130,8 @@ Result<void> TemporaryFile::write_and_close(std::string_view content) {
 // Makes a finished rename survive a crash as well; filesystems that cannot do this still keep
 // either the old or the new entry, so a failure here is not an error.
 void sync_parent_directory(const std::filesystem::path& path) {
-  const FileDescriptor dir(::open(path.parent_path().empty() ? "." : path.parent_path().c_str(),
-                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const std::filesystem::path parent = path.has_parent_path() ? path.parent_path() : ".";
+  const FileDescriptor dir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.valid()) (void)::fsync(dir.get());
 }
 
