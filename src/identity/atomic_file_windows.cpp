@@ -1,0 +1,201 @@
+#include "identity/atomic_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <random>
+#include <utility>
+
+namespace corvina::identity::atomic_file {
+namespace {
+
+std::string windows_error_text(std::string_view what, const std::filesystem::path& path,
+                               DWORD error) {
+  std::string text(what);
+  text += " ";
+  text += path.string();
+  text += ": Windows error ";
+  text += std::to_string(error);
+  return text;
+}
+
+// Owns one open file handle and closes it when it goes out of scope. Move-only.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(HANDLE handle) : handle_(handle) {}
+  FileHandle(FileHandle&& other) noexcept
+      : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
+  FileHandle& operator=(FileHandle&&) = delete;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle() {
+    if (valid()) CloseHandle(handle_);
+  }
+
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+  // Closes now and reports the outcome, which for a written file is part of the write.
+  bool close() { return CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE)) != 0; }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+// A freshly created temporary file that is deleted again unless it was moved into place.
+// Owns both the handle and the directory entry. Move-only.
+class TemporaryFile {
+ public:
+  static Result<TemporaryFile> create_beside(const std::filesystem::path& target);
+
+  TemporaryFile(TemporaryFile&& other) noexcept
+      : path_(std::move(other.path_)), file_(std::move(other.file_)),
+        owns_entry_(std::exchange(other.owns_entry_, false)) {}
+  TemporaryFile& operator=(TemporaryFile&&) = delete;
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (!owns_entry_) return;
+    if (file_.valid()) file_.close();
+    DeleteFileW(path_.c_str());
+  }
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // Writes all of `content`, flushes it to the disk and closes the file, so that once the
+  // entry is moved into place a crash can no longer leave it empty or torn.
+  Result<void> write_and_close(std::string_view content);
+
+  // The entry has been moved away; there is nothing left to delete.
+  void release_entry() { owns_entry_ = false; }
+
+ private:
+  TemporaryFile(std::filesystem::path path, FileHandle file)
+      : path_(std::move(path)), file_(std::move(file)), owns_entry_(true) {}
+
+  std::filesystem::path path_;
+  FileHandle file_;
+  bool owns_entry_;
+};
+
+std::string unique_suffix() {
+  // The process id and a counter keep names distinct among our own writers; the random part
+  // makes a name that someone else planted in advance unlikely to match.
+  static std::atomic<unsigned> counter{0};
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, "%lu.%u.%016llx",
+                static_cast<unsigned long>(GetCurrentProcessId()), counter.fetch_add(1),
+                static_cast<unsigned long long>(random()));
+  return suffix;
+}
+
+Result<TemporaryFile> TemporaryFile::create_beside(const std::filesystem::path& target) {
+  constexpr int attempts = 16;
+  DWORD error = 0;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    std::filesystem::path path = target;
+    path.replace_filename("." + target.filename().string() + "." + unique_suffix() + ".tmp");
+    // CREATE_NEW never opens an entry that already exists, a planted link included.
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.valid()) return TemporaryFile(std::move(path), std::move(file));
+    error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
+  }
+  return fail(windows_error_text("cannot create a file beside", target, error));
+}
+
+Result<void> TemporaryFile::write_and_close(std::string_view content) {
+  while (!content.empty()) {
+    // WriteFile takes at most a DWORD of bytes at a time.
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(content.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file_.get(), content.data(), chunk, &written, nullptr)) {
+      return fail(windows_error_text("cannot write", path_, GetLastError()));
+    }
+    content.remove_prefix(written);
+  }
+  if (!FlushFileBuffers(file_.get())) {
+    return fail(windows_error_text("cannot flush", path_, GetLastError()));
+  }
+  if (!file_.close()) return fail(windows_error_text("cannot close", path_, GetLastError()));
+  return {};
+}
+
+bool is_absent_error(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> read_whole_file(const std::filesystem::path& path) {
+  // FILE_FLAG_OPEN_REPARSE_POINT opens a link itself instead of its target, so that it can be
+  // refused below. Other writers may replace or delete the entry while it is read.
+  const FileHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT |
+                                        FILE_FLAG_BACKUP_SEMANTICS,
+                                    nullptr));
+  if (!file.valid()) {
+    const DWORD error = GetLastError();
+    if (is_absent_error(error)) return std::optional<std::string>();
+    return fail(windows_error_text("cannot open", path, error));
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file.get(), &info)) {
+    return fail(windows_error_text("cannot inspect", path, GetLastError()));
+  }
+  if (GetFileType(file.get()) != FILE_TYPE_DISK ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    return fail("not a regular file: " + path.string());
+  }
+
+  std::string content;
+  char buffer[4096];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
+      return fail(windows_error_text("cannot read", path, GetLastError()));
+    }
+    if (got == 0) break;
+    content.append(buffer, got);
+  }
+  return std::optional<std::string>(std::move(content));
+}
+
+Result<Published> publish_if_absent(const std::filesystem::path& path, std::string_view content) {
+  auto temporary = TemporaryFile::create_beside(path);
+  if (!temporary) return temporary.error();
+  if (auto written = temporary.value().write_and_close(content); !written) return written.error();
+
+  // Without MOVEFILE_REPLACE_EXISTING the move refuses to replace any existing entry.
+  if (MoveFileExW(temporary.value().path().c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    temporary.value().release_entry();
+    return Published::created;
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+    return Published::already_exists;
+  }
+  return fail(windows_error_text("cannot publish", path, error));
+}
+
+Result<void> replace_file(const std::filesystem::path& path, std::string_view content) {
+  auto temporary = TemporaryFile::create_beside(path);
+  if (!temporary) return temporary.error();
+  if (auto written = temporary.value().write_and_close(content); !written) return written.error();
+  // The move replaces the entry itself: a link at `path` is replaced, not written through.
+  if (!MoveFileExW(temporary.value().path().c_str(), path.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return fail(windows_error_text("cannot replace", path, GetLastError()));
+  }
+  temporary.value().release_entry();
+  return {};
+}
+
+}  // namespace corvina::identity::atomic_file
