@@ -659,6 +659,8 @@ describe('printed output', () => {
       await barePage.goto(`${site.origin}/protected`);
       assert.ok(pdfDrawsText(await barePage.pdf()), 'the same page without the script prints text');
       assert.equal(pdfDrawsText(await page.pdf()), false);
+      await page.emulateMedia({ media: 'print' });
+      assert.equal(await page.evaluate(() => getComputedStyle(document.body).display), 'none');
     } finally {
       await bare.close();
       await context.close();
