@@ -216,10 +216,13 @@ describe('identification', () => {
         fetchPatched: window.__tauri_fetch_patched,
         xhrPatched: window.__tauri_xhr_patched,
       }));
-      // Chromium runs document-start scripts before the root element exists, and the mark is
-      // only set on a root that exists; the body class waits for DOMContentLoaded instead.
-      assert.deepEqual(state, {
-        rootAtStart: false, mark: null, bodyClass: true, stored: DEVICE_ID, app: true, id: DEVICE_ID,
+      // The mark is only set on a root element that exists when the script runs. Chromium runs
+      // document-start scripts before the root exists (WebKitGTK after), so here it stays
+      // unmarked; the body class waits for DOMContentLoaded instead.
+      const { rootAtStart, ...rest } = state;
+      assert.equal(state.mark, rootAtStart ? 'true' : null);
+      assert.deepEqual(rest, {
+        mark: state.mark, bodyClass: true, stored: DEVICE_ID, app: true, id: DEVICE_ID,
         fetchPatched: true, xhrPatched: true,
       });
       assert.equal(consoleLines.at(-1), PROTECTION_ENABLED);
