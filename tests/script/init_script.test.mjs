@@ -263,6 +263,22 @@ describe('identification', () => {
     }
   });
 
+  test('storage that refuses the identifier does not stop the script', async () => {
+    const { context, page, consoleLines } = await openPage('/plain', {
+      beforeScripts: [() => {
+        Object.defineProperty(window, 'localStorage', {
+          get() { throw new DOMException('storage is disabled', 'SecurityError'); },
+        });
+      }],
+    });
+    try {
+      assert.deepEqual(await page.evaluate(() => [window.__TAURI_APP__, window.__tauri_xhr_patched]), [true, true]);
+      assert.equal(consoleLines.at(-1), PROTECTION_ENABLED);
+    } finally {
+      await context.close();
+    }
+  });
+
   test('a document whose cookies cannot be written stops at the first step', async () => {
     const { context, page, consoleLines } = await openPage('/sandboxed');
     try {
