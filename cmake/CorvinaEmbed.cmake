@@ -2,7 +2,9 @@
 #
 # Compiles <file> into <target> as `extern const std::string_view <namespace>::<symbol>`,
 # holding the file's exact bytes. The source is generated into the build tree at build time and
-# regenerated whenever the file changes.
+# regenerated whenever the file changes. The generated source is compiled by an object library in
+# the calling folder, because CMake attaches a custom command's rule only to targets defined in
+# the same folder, and <target> usually lives elsewhere.
 function(corvina_embed target namespace symbol file)
   get_filename_component(file "${file}" ABSOLUTE)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/embedded/${symbol}.cpp")
@@ -14,7 +16,10 @@ function(corvina_embed target namespace symbol file)
     DEPENDS "${file}" "${CORVINA_EMBED_SCRIPT}"
     COMMENT "Embedding ${file}"
     VERBATIM)
-  target_sources(${target} PRIVATE "${out}")
+  set(objects "corvina_embedded_${symbol}")
+  add_library(${objects} OBJECT "${out}")
+  set_target_properties(${objects} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_sources(${target} PRIVATE $<TARGET_OBJECTS:${objects}>)
 endfunction()
 
 set(CORVINA_EMBED_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/embed_file.cmake" CACHE INTERNAL "")
