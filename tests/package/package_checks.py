@@ -127,6 +127,10 @@ def check_installed_tree(checks, prefix):
             checks.expect(png_size(icon) == (size, size),
                           f"{icon} is {png_size(icon)}, expected a {size}x{size} PNG")
 
+    scalable = prefix / f"share/icons/hicolor/scalable/apps/{APP_ID}.svg"
+    if checks.expect(scalable.is_file(), f"{scalable} is missing"):
+        checks.expect(b"<svg" in scalable.read_bytes()[:1024], f"{scalable} is no SVG drawing")
+
     metainfo = prefix / "share/metainfo" / f"{APP_ID}.metainfo.xml"
     if checks.expect(metainfo.is_file(), f"{metainfo} is missing"):
         check_metainfo(checks, metainfo)
