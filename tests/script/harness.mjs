@@ -50,7 +50,7 @@ export function collectConsole(page) {
 }
 
 // A loopback HTTP server. `routes` maps a path (without query) to a response
-// { status, type, body, headers } or to a function (request, url) => response. Every request is
+// { status, type, body, headers }. Every request is
 // recorded with its method, path, query and headers; unknown paths answer 404.
 export async function startServer(routes = {}, { cors = false } = {}) {
   const requests = [];
@@ -63,8 +63,7 @@ export async function startServer(routes = {}, { cors = false } = {}) {
       response.end();
       return;
     }
-    let route = routes[url.pathname];
-    if (typeof route === 'function') route = route(request, url);
+    const route = routes[url.pathname];
     if (!route) {
       response.writeHead(404, { 'content-type': 'text/plain', ...corsHeaders });
       response.end('not found');
@@ -110,7 +109,7 @@ function corsHeadersFor(request) {
   };
 }
 
-// A route response that echoes nothing but lets tests see the request in `requests`.
+// A plain answer for addresses whose requests the tests only inspect.
 export const okText = { body: 'ok', type: 'text/plain; charset=utf-8' };
 
 export function htmlPage(body, { head = '' } = {}) {
