@@ -1,7 +1,8 @@
 #include "page/start_url.h"
 
 #include <array>
-#include <cstdint>
+#include <string>
+#include <utility>
 
 #include "config/identity.h"
 

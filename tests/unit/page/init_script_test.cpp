@@ -1,8 +1,6 @@
 #include "page/init_script.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -13,6 +11,11 @@
 #include <ostream>
 #include <string>
 #include <utility>
+
+#ifdef CORVINA_NODE_EXECUTABLE
+#include <nlohmann/json.hpp>
+#include <unistd.h>  // mkstemps and close; the Node.js checks run on the POSIX build host only
+#endif
 
 namespace corvina::page {
 namespace {
