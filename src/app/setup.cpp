@@ -1,0 +1,61 @@
+#include "app/setup.h"
+
+#include <string>
+
+#include "build_config.h"
+#include "common/diagnostics.h"
+#include "config/browser_arguments.h"
+#include "config/declared_window.h"
+#include "identity/device_id.h"
+#include "identity/device_profile.h"
+#include "page/init_script.h"
+#include "page/start_url.h"
+
+namespace corvina::app {
+namespace {
+
+constexpr std::string_view main_window_title = "Corvina";
+constexpr shell::LogicalSize main_window_size{1600, 1000};
+constexpr shell::LogicalSize main_window_min_size{800, 600};
+
+}  // namespace
+
+shell::WindowSpec main_window_spec(std::string_view start_url, std::string_view user_agent,
+                                   std::string_view init_script) {
+  shell::WindowSpec spec;
+  spec.label = std::string(config::main_window_label);
+  spec.title = std::string(main_window_title);
+  spec.url = std::string(start_url);
+  spec.inner_size = main_window_size;
+  spec.min_size = main_window_min_size;
+  spec.resizable = true;
+  spec.decorations = true;
+  spec.focused = true;
+  spec.content_protection = true;
+  spec.centered = true;
+  spec.user_agent = std::string(user_agent);
+  spec.init_scripts = {std::string(init_script)};
+  spec.additional_browser_arguments = std::string(config::BROWSER_ARGUMENTS);
+  return spec;
+}
+
+Result<void> create_main_window(shell::AppHandle& app, std::string_view start_url,
+                                std::string_view user_agent, std::string_view init_script) {
+  return app.create_window(main_window_spec(start_url, user_agent, init_script));
+}
+
+Result<void> run_setup(shell::AppHandle& app) {
+  const identity::DeviceProfile profile = identity::collect_device_profile();
+  const std::string device_id =
+      identity::load_or_create_device_id(identity::application_data_dir());
+  write_diagnostic_line(std::string(device_id_log_prefix) + device_id);
+
+  const std::string init_script = page::build_init_script(device_id, profile);
+  const std::string start_url = page::compose_start_url(build::platform_url, device_id, profile);
+  const std::string user_agent = page::compose_user_agent(profile);
+  write_diagnostic_line(std::string(user_agent_log_prefix) + user_agent);
+
+  return create_main_window(app, start_url, user_agent, init_script);
+}
+
+}  // namespace corvina::app

@@ -1,0 +1,100 @@
+#include "shell/app.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "shell/runtime.h"
+
+namespace corvina::shell {
+
+struct Builder::State {
+  std::vector<std::unique_ptr<Plugin>> plugins;
+  SetupHook setup;
+  AppCommandHandler handler;
+};
+
+Builder::Builder() : state_(std::make_unique<State>()) {}
+Builder::~Builder() = default;
+Builder::Builder(Builder&&) noexcept = default;
+Builder& Builder::operator=(Builder&&) noexcept = default;
+
+Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
+  state_->plugins.push_back(std::move(plugin));
+  return *this;
+}
+
+Builder& Builder::setup(SetupHook hook) {
+  state_->setup = std::move(hook);
+  return *this;
+}
+
+Builder& Builder::invoke_handler(AppCommandHandler handler) {
+  state_->handler = std::move(handler);
+  return *this;
+}
+
+namespace {
+
+// Opens the declared windows that are marked to be created at start, on local content.
+Result<void> open_declared_windows(const ShellConfig& config, AppHandle& app) {
+  for (const auto& declared : config.windows) {
+    if (!declared.create_at_start) continue;
+    WindowSpec spec = declared.spec;
+    spec.url = "corvina://localhost/" + declared.content_path;
+    if (auto opened = app.create_window(spec); !opened) return opened;
+  }
+  return {};
+}
+
+Result<void> run_shell(Builder::State& state, ShellConfig& config) {
+  for (const auto& plugin : state.plugins) {
+    if (!plugin) return fail("a plugin slot is empty");
+  }
+  std::vector<std::string> scripts;
+  for (const auto& plugin : state.plugins) {
+    if (auto script = plugin->page_script(); !script.empty()) scripts.emplace_back(script);
+  }
+
+  auto backend = make_backend();
+  if (auto ready = backend->init(config, std::move(scripts)); !ready) return ready;
+
+  for (const auto& plugin : state.plugins) {
+    if (auto ready = plugin->initialise(); !ready) {
+      return fail("plugin " + std::string(plugin->name()) +
+                  " failed to initialise: " + ready.error().message);
+    }
+  }
+
+  // The built-in groups come first; they are part of the shell, not registered plugins.
+  std::vector<std::unique_ptr<Plugin>> plugins;
+  plugins.push_back(builtins::make_app_plugin(
+      {config.product_name, config.version, config.identifier, std::string(kShellVersion)}));
+  plugins.push_back(builtins::make_window_plugin(backend->windows()));
+  for (auto& plugin : state.plugins) plugins.push_back(std::move(plugin));
+
+  // Declared before the bridge, so queued command bodies finish before the bridge goes.
+  Runtime runtime;
+  auto bridge = Bridge::create(std::move(plugins), config.permissions, runtime);
+  if (!bridge) return bridge.error();
+  bridge.value()->set_app_command_handler(std::move(state.handler));
+
+  bool hook_ran = false;
+  return backend->run(*bridge.value(), [&](AppHandle& app) -> Result<void> {
+    if (hook_ran) return {};
+    hook_ran = true;
+    if (auto opened = open_declared_windows(config, app); !opened) return opened;
+    return state.setup ? state.setup(app) : Result<void>{};
+  });
+}
+
+}  // namespace
+
+Error Builder::run(ShellConfig config) && {
+  auto state = std::move(state_);
+  auto ended = run_shell(*state, config);
+  if (!ended) return ended.error();
+  // The last window has closed: the run is over.
+  std::exit(0);
+}
+
+}  // namespace corvina::shell

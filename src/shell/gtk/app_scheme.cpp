@@ -1,0 +1,66 @@
+#include "shell/gtk/app_scheme.h"
+
+#include <string>
+
+#include "shell/gtk/glib_ptr.h"
+#include "shell/gtk/ipc_message.h"
+
+namespace corvina::shell::gtk {
+namespace {
+
+constexpr std::string_view kLocalHost = "localhost";
+constexpr std::string_view kNotFoundBody = "Not Found";
+constexpr std::string_view kNotFoundContentType = "text/plain; charset=utf-8";
+constexpr int kStatusOk = 200;
+constexpr int kStatusNotFound = 404;
+
+// The body views point at data compiled into the program, so the stream need not copy them.
+void finish(WebKitURISchemeRequest* request, int status, const char* reason, std::string_view body,
+            std::string_view content_type) {
+  auto stream = GObjectPtr<GInputStream>::adopt(
+      g_memory_input_stream_new_from_data(body.data(), static_cast<gssize>(body.size()), nullptr));
+  auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), reason);
+  const std::string type(content_type);
+  webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+// The host comes from the full address, since the request's path alone cannot tell
+// corvina://localhost/x from corvina://elsewhere/x.
+bool addressed_to_localhost(WebKitURISchemeRequest* request) {
+  const gchar* address = webkit_uri_scheme_request_get_uri(request);
+  if (address == nullptr) return false;
+  GErrorPtr error;
+  GUriPtr uri(g_uri_parse(address, G_URI_FLAGS_NONE, error.out()));
+  if (!uri) return false;
+  const gchar* host = g_uri_get_host(uri.get());
+  return host != nullptr && kLocalHost == host && g_uri_get_port(uri.get()) == -1 &&
+         g_uri_get_userinfo(uri.get()) == nullptr;
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer user_data) {
+  const auto& assets = *static_cast<const AssetLookup*>(user_data);
+  const gchar* path = webkit_uri_scheme_request_get_path(request);
+  if (addressed_to_localhost(request) && path != nullptr) {
+    if (auto asset = assets(path)) {
+      finish(request, kStatusOk, "OK", asset->body, asset->content_type);
+      return;
+    }
+  }
+  finish(request, kStatusNotFound, "Not Found", kNotFoundBody, kNotFoundContentType);
+}
+
+}  // namespace
+
+void register_app_scheme(WebKitWebContext* context, const AssetLookup& assets) {
+  const std::string scheme(kAppScheme);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve,
+                                         const_cast<AssetLookup*>(&assets), nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+}  // namespace corvina::shell::gtk

@@ -1,0 +1,192 @@
+// The WebKitGTK backend: the GTK event loop, the web context with the app's own scheme, the
+// windows, and the hop of every answer back to the event-loop thread.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "shell/app.h"
+#include "shell/gtk/app_scheme.h"
+#include "shell/gtk/glib_ptr.h"
+#include "shell/gtk/ipc_message.h"
+#include "shell/gtk/web_window.h"
+
+namespace corvina::shell::gtk {
+
+// The page-side scripts of the bridge, compiled in from invoke.js and relay.js.
+extern const std::string_view invoke_js;
+extern const std::string_view relay_js;
+
+namespace {
+
+constexpr std::string_view kWebViewDataFolder = "webview";
+
+// Runs `work` on the event-loop thread: at once when called there, otherwise from an idle
+// source of the default context. The closure is destroyed on that thread too.
+void run_on_loop_thread(std::function<void()> work) {
+  auto* heap = new std::function<void()>(std::move(work));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+// Holds a page reply until the call's answer arrives. The sink may run on a worker; it moves
+// the reply into a closure for the event-loop thread, so engine objects are only ever used and
+// released there.
+AnswerSink answer_sink(PageReply reply) {
+  auto slot = std::make_shared<std::optional<PageReply>>(std::move(reply));
+  return [slot](Answer answer) {
+    if (!slot->has_value()) return;
+    auto owned = std::make_shared<PageReply>(std::move(**slot));
+    slot->reset();
+    std::string text =
+        answer.resolved() ? resolved_answer(answer.value) : rejected_answer(answer.value);
+    run_on_loop_thread([owned, text = std::move(text)] { owned->send(text); });
+  };
+}
+
+std::string join_path(const gchar* base, std::string_view a, std::string_view b) {
+  GCharPtr path(g_build_filename(base, std::string(a).c_str(), std::string(b).c_str(), nullptr));
+  return path.str();
+}
+
+class GtkBackend final : public Backend, public AppHandle, public builtins::WindowControl {
+ public:
+  ~GtkBackend() override {
+    // Windows go first; their signal handlers point at this object.
+    windows_.clear();
+  }
+
+  Result<void> init(const ShellConfig& config, std::vector<std::string> plugin_scripts) override {
+    config_ = &config;
+    if (!config.identifier.empty()) g_set_prgname(config.identifier.c_str());
+    if (!config.product_name.empty()) g_set_application_name(config.product_name.c_str());
+    // GTK gets no command line: the client's arguments have no effect.
+    if (!gtk_init_check(nullptr, nullptr)) {
+      return fail("failed to initialise GTK: cannot open the display");
+    }
+
+    // Web-view data (storage, caches) lives beside the client's other data.
+    const std::string data = join_path(g_get_user_data_dir(), config.identifier, kWebViewDataFolder);
+    const std::string cache =
+        join_path(g_get_user_cache_dir(), config.identifier, kWebViewDataFolder);
+    auto manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+        "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    context_ = GObjectPtr<WebKitWebContext>::adopt(
+        webkit_web_context_new_with_website_data_manager(manager.get()));
+    register_app_scheme(context_.get(), config.assets);
+
+    const std::initializer_list<Placeholder> names = {{"REQUEST_EVENT", kRequestEvent},
+                                                      {"RESPONSE_EVENT", kResponseEvent},
+                                                      {"HANDLER", kBridgeHandler}};
+    scripts_.invoke = fill_placeholders(invoke_js, names);
+    scripts_.relay = fill_placeholders(relay_js, names);
+    scripts_.plugins = std::move(plugin_scripts);
+    return {};
+  }
+
+  builtins::WindowControl& windows() override { return *this; }
+
+  Result<void> run(Bridge& bridge, std::function<Result<void>(AppHandle&)> on_ready) override {
+    bridge_ = &bridge;
+    on_ready_ = std::move(on_ready);
+    // High priority, so the hook runs before the loop delivers any other event.
+    g_idle_add_full(G_PRIORITY_HIGH, &GtkBackend::ready, this, nullptr);
+    gtk_main();
+    bridge_ = nullptr;
+    return result_;
+  }
+
+  Result<void> create_window(const WindowSpec& spec) override {
+    if (windows_.contains(spec.label)) {
+      return fail("a window labelled '" + spec.label + "' already exists");
+    }
+    auto window = WebWindow::create(
+        spec, context_.get(), scripts_, config_->window_icon,
+        [this](IncomingCall call, PageReply reply) { deliver(std::move(call), std::move(reply)); },
+        [this, label = spec.label] { closed(label); });
+    if (!window) return window.error();
+    windows_.emplace(spec.label, std::move(window).value());
+    return {};
+  }
+
+  void read_state(std::string label, std::function<void(Result<builtins::WindowState>)> done) override {
+    run_on_loop_thread([this, label = std::move(label), done = std::move(done)] {
+      auto it = windows_.find(label);
+      if (it == windows_.end()) {
+        done(fail("window not found: " + label));
+        return;
+      }
+      done(it->second->state());
+    });
+  }
+
+  void toggle_maximize(std::string label, std::function<void(Result<void>)> done) override {
+    run_on_loop_thread([this, label = std::move(label), done = std::move(done)] {
+      auto it = windows_.find(label);
+      if (it == windows_.end()) {
+        done(fail("window not found: " + label));
+        return;
+      }
+      it->second->toggle_maximize();
+      done(Result<void>{});
+    });
+  }
+
+ private:
+  static gboolean ready(gpointer data) {
+    auto* self = static_cast<GtkBackend*>(data);
+    auto done = self->on_ready_(*self);
+    if (!done) {
+      self->result_ = done.error();
+      gtk_main_quit();
+    }
+    return G_SOURCE_REMOVE;
+  }
+
+  void deliver(IncomingCall incoming, PageReply reply) {
+    if (bridge_ == nullptr) {
+      reply.send(rejected_answer("the shell is shutting down"));
+      return;
+    }
+    Caller caller;
+    caller.window_label = incoming.window_label;
+    caller.webview_label = incoming.window_label;
+    caller.origin_kind = incoming.local ? OriginKind::local : OriginKind::remote;
+    caller.origin = incoming.local ? std::string(kLocalOrigin) : incoming.call.page_origin;
+
+    RelayedCall& call = incoming.call;
+    Payload payload = call.is_bytes ? Payload(std::move(call.bytes_payload))
+                                    : Payload(std::move(call.json_payload));
+    bridge_->dispatch(Invocation{std::move(call.command), std::move(payload), std::move(caller),
+                                 Responder(answer_sink(std::move(reply)))});
+  }
+
+  void closed(const std::string& label) {
+    windows_.erase(label);
+    if (windows_.empty()) gtk_main_quit();
+  }
+
+  const ShellConfig* config_ = nullptr;
+  GObjectPtr<WebKitWebContext> context_;
+  ShellScripts scripts_;
+  std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
+  Bridge* bridge_ = nullptr;
+  std::function<Result<void>(AppHandle&)> on_ready_;
+  Result<void> result_;
+};
+
+}  // namespace
+}  // namespace corvina::shell::gtk
+
+namespace corvina::shell {
+
+std::unique_ptr<Backend> make_backend() { return std::make_unique<gtk::GtkBackend>(); }
+
+}  // namespace corvina::shell

@@ -1,0 +1,76 @@
+#include "shell/opener/opener_plugin.h"
+
+#include <utility>
+
+#include "shell/json_args.h"
+
+namespace corvina::shell::opener {
+
+// The page script, compiled in from opener.js.
+extern const std::string_view opener_js;
+
+namespace {
+
+constexpr std::string_view kCommandPlaceholder = "@OPEN_URL_COMMAND@";
+
+class OpenerPlugin final : public Plugin {
+ public:
+  explicit OpenerPlugin(SystemOpener system)
+      : system_(std::move(system)), script_(opener_page_script()) {}
+
+  std::string_view name() const override { return kPluginName; }
+  std::string_view page_script() const override { return script_; }
+
+  bool dispatch(std::string_view command, Invocation& call, const CommandContext& context) override {
+    const std::function<Result<void>(const std::string&)>* action = nullptr;
+    std::string_view key;
+    if (command == kOpenUrl) {
+      action = &system_.open_uri;
+      key = kUrlKey;
+    } else if (command == kOpenPath) {
+      action = &system_.open_path;
+      key = kPathKey;
+    } else if (command == kRevealItemInDir) {
+      action = &system_.reveal_item;
+      key = kPathKey;
+    } else {
+      return false;
+    }
+    auto target = required_string(call.payload, command, key);
+    if (!target) {
+      call.responder.reject(target.error().message);
+      return true;
+    }
+    context.runtime.spawn([run = *action, target = std::move(target).value(),
+                           responder = std::move(call.responder)]() mutable {
+      auto done = run ? run(target) : Result<void>(fail("opening is not available here"));
+      if (done) {
+        responder.resolve(nullptr);
+      } else {
+        responder.reject(done.error().message);
+      }
+    });
+    return true;
+  }
+
+ private:
+  SystemOpener system_;
+  std::string script_;
+};
+
+}  // namespace
+
+std::string opener_page_script() {
+  std::string script(opener_js);
+  for (auto at = script.find(kCommandPlaceholder); at != std::string::npos;
+       at = script.find(kCommandPlaceholder, at)) {
+    script.replace(at, kCommandPlaceholder.size(), kOpenUrlInvokeName);
+  }
+  return script;
+}
+
+std::unique_ptr<Plugin> make_opener_plugin(SystemOpener system) {
+  return std::make_unique<OpenerPlugin>(std::move(system));
+}
+
+}  // namespace corvina::shell::opener

@@ -1,0 +1,40 @@
+// The opener service: hands addresses and paths to the system's default handler. Its commands
+// are plugin commands, so the permission table decides whether a page may reach them.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+#include "shell/plugin.h"
+
+namespace corvina::shell::opener {
+
+inline constexpr std::string_view kPluginName = "opener";
+inline constexpr std::string_view kOpenUrl = "open_url";
+inline constexpr std::string_view kOpenPath = "open_path";
+inline constexpr std::string_view kRevealItemInDir = "reveal_item_in_dir";
+// The full invoke name the page script uses.
+inline constexpr std::string_view kOpenUrlInvokeName = "plugin:opener|open_url";
+
+inline constexpr std::string_view kUrlKey = "url";
+inline constexpr std::string_view kPathKey = "path";
+
+// How the system opens things; the backend supplies it. Called on a worker thread.
+struct SystemOpener {
+  std::function<Result<void>(const std::string& uri)> open_uri;
+  std::function<Result<void>(const std::string& path)> open_path;
+  std::function<Result<void>(const std::string& path)> reveal_item;
+};
+
+// The page script with its command name filled in.
+std::string opener_page_script();
+
+std::unique_ptr<Plugin> make_opener_plugin(SystemOpener system);
+
+// The system's default handlers; implemented by the backend picked in CMake.
+SystemOpener default_system_opener();
+
+}  // namespace corvina::shell::opener
