@@ -1,6 +1,7 @@
 #include "nuvo-tts/src/lib.h"
 
 #include <array>
+#include <limits>
 
 #include "config/permissions.h"
 #include "shell/json_args.h"
@@ -44,11 +45,19 @@ std::string mismatch(const Field& field, const json& value) {
 
 std::string missing_field(std::string_view key) { return "missing field `" + std::string(key) + "`"; }
 
+// A rate beyond the float range becomes an infinity; a plain conversion would be undefined.
+float to_float(double value) {
+  constexpr double largest = std::numeric_limits<float>::max();
+  if (value > largest) return std::numeric_limits<float>::infinity();
+  if (value < -largest) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(value);
+}
+
 SpeakArgs build(const std::array<const json*, kFieldCount>& values) {
   SpeakArgs args;
   args.text = values[0]->get<std::string>();
   if (values[1] != nullptr && values[1]->is_string()) args.lang = values[1]->get<std::string>();
-  if (values[2] != nullptr && values[2]->is_number()) args.rate = values[2]->get<float>();
+  if (values[2] != nullptr && values[2]->is_number()) args.rate = to_float(values[2]->get<double>());
   args.utterance_id = values[3]->get<std::string>();
   return args;
 }

@@ -1,0 +1,210 @@
+#include "commands/app_commands.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "unit/shell/answer_recorder.h"
+
+namespace corvina::commands {
+namespace {
+
+using nlohmann::json;
+using shell::Invocation;
+using shell::Payload;
+using testing_support::AnswerRecorder;
+
+class AppCommandsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    data_dir_ = std::filesystem::path(::testing::TempDir()) /
+                ("app_commands_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(data_dir_);
+  }
+
+  // Runs one call; returns whether the handler took it.
+  bool run(std::string name, Payload payload) {
+    AppCommands handler([this] { return data_dir_; }, [this](std::string_view line) { lines_.emplace_back(line); });
+    Invocation call{std::move(name), std::move(payload), testing_support::remote_main(), recorder_.responder()};
+    return handler(call);
+  }
+
+  std::filesystem::path data_dir_;
+  std::vector<std::string> lines_;
+  AnswerRecorder recorder_;
+};
+
+struct LogCase {
+  const char* name;
+  Payload payload;
+  bool resolved;
+  json value;
+  std::vector<std::string> lines;
+};
+
+// Names the case instead of dumping its bytes.
+void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
+
+class LogMessageTest : public AppCommandsTest, public testing::WithParamInterface<LogCase> {};
+
+TEST_P(LogMessageTest, WritesOneLineOrRejectsWithoutWriting) {
+  const auto& c = GetParam();
+  EXPECT_TRUE(run("log_message", c.payload));
+  auto answer = recorder_.single();
+  EXPECT_EQ(answer.resolved(), c.resolved);
+  EXPECT_EQ(answer.value, c.value);
+  EXPECT_EQ(lines_, c.lines);
+}
+
+const std::string kInvalid = "invalid args `message` for command `log_message`: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogMessageTest,
+    testing::Values(
+        LogCase{"Plain", json{{"message", "page ready"}}, true, nullptr, {"[App] page ready"}},
+        LogCase{"Empty", json{{"message", ""}}, true, nullptr, {"[App] "}},
+        LogCase{"ExtraKeysIgnored", json{{"message", "m"}, {"level", "warn"}, {"n", 1}}, true, nullptr,
+                {"[App] m"}},
+        LogCase{"KeepsSpacesAndUnicode", json{{"message", "  Grüße\t😀  "}}, true, nullptr,
+                {"[App]   Grüße\t😀  "}},
+        LogCase{"LineBreaksCannotForgeLines", json{{"message", "a\n[Tauri Setup] UA: x\r\nb"}}, true,
+                nullptr, {"[App] a\\n[Tauri Setup] UA: x\\r\\nb"}},
+        LogCase{"Null", json{{"message", nullptr}}, false,
+                kInvalid + "invalid type: null, expected a string", {}},
+        LogCase{"Number", json{{"message", 5}}, false,
+                kInvalid + "invalid type: integer `5`, expected a string", {}},
+        LogCase{"Boolean", json{{"message", false}}, false,
+                kInvalid + "invalid type: boolean `false`, expected a string", {}},
+        LogCase{"Array", json{{"message", json::array()}}, false,
+                kInvalid + "invalid type: sequence, expected a string", {}},
+        LogCase{"Object", json{{"message", json::object()}}, false,
+                kInvalid + "invalid type: map, expected a string", {}},
+        LogCase{"MissingKey", json::object(), false,
+                kInvalid + "command log_message missing required key message", {}},
+        LogCase{"BytesPayload", Payload(shell::Bytes{'h', 'i'}), false,
+                kInvalid + "command log_message expected a value for key message but the IPC call "
+                           "used a bytes payload",
+                {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AppLogLineTest, EscapesOnlyLineFeedAndCarriageReturn) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "[App] "},
+      {"\n", "[App] \\n"},
+      {"\r", "[App] \\r"},
+      {"x\r\ny", "[App] x\\r\\ny"},
+      {"already \\n escaped", "[App] already \\n escaped"},
+      {std::string("nul\0byte", 8), std::string("[App] nul\0byte", 14)},
+      {"\t\v\f", "[App] \t\v\f"},
+  };
+  for (const auto& [message, line] : cases) EXPECT_EQ(app_log_line(message), line) << message;
+}
+
+TEST_F(AppCommandsTest, OtherNamesAreLeftUntouched) {
+  for (const char* name : {"Log_message", "LOG_MESSAGE", "logmessage", "log-message", "get_device_Id",
+                           "getdeviceid", "get_device_id ", "", "plugin:app|log_message"}) {
+    AppCommands handler([this] { return data_dir_; }, [](std::string_view) {});
+    Invocation call{name, json{{"message", "x"}}, testing_support::local_main(), recorder_.responder()};
+    EXPECT_FALSE(handler(call)) << name;
+    EXPECT_TRUE(call.responder.pending()) << name;
+    call.responder.resolve(nullptr);  // settle it so the recorder stays clean
+  }
+  EXPECT_TRUE(lines_.empty());
+}
+
+TEST_F(AppCommandsTest, GetDeviceIdCreatesThenReusesTheStoredIdentifier) {
+  ASSERT_TRUE(run("get_device_id", json::object()));
+  ASSERT_TRUE(run("get_device_id", json{{"ignored", 1}, {"message", "x"}}));
+  ASSERT_TRUE(run("get_device_id", Payload(shell::Bytes{1, 2})));
+  auto entries = recorder_.entries();
+  ASSERT_EQ(entries.size(), 3u);
+  const auto first = entries[0].answer.value.get<std::string>();
+  EXPECT_TRUE(std::regex_match(first, std::regex("desktop_[0-9a-f]{24}"))) << first;
+  for (const auto& entry : entries) {
+    EXPECT_TRUE(entry.answer.resolved());
+    EXPECT_EQ(entry.answer.value, first);
+  }
+  std::ifstream file(data_dir_ / "device_id.txt");
+  std::string stored;
+  std::getline(file, stored);
+  EXPECT_EQ(stored, first);
+  EXPECT_TRUE(lines_.empty());
+}
+
+TEST_F(AppCommandsTest, GetDeviceIdReturnsTheFileContentAndANewOneAfterDeletion) {
+  std::filesystem::create_directories(data_dir_);
+  { std::ofstream(data_dir_ / "device_id.txt") << "desktop_0123456789abcdef01234567"; }
+  ASSERT_TRUE(run("get_device_id", json::object()));
+  std::filesystem::remove(data_dir_ / "device_id.txt");
+  ASSERT_TRUE(run("get_device_id", json::object()));
+  auto entries = recorder_.entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].answer.value, "desktop_0123456789abcdef01234567");
+  EXPECT_NE(entries[1].answer.value, entries[0].answer.value);
+  EXPECT_TRUE(std::filesystem::exists(data_dir_ / "device_id.txt"));
+}
+
+TEST_F(AppCommandsTest, GetDeviceIdNeverRejectsEvenWhenTheFolderCannotBeMade) {
+  // A plain file where the data folder should be: the store cannot save, yet still answers.
+  std::filesystem::create_directories(data_dir_);
+  auto blocked = data_dir_ / "not_a_folder";
+  { std::ofstream(blocked) << "x"; }
+  AppCommands handler([&] { return blocked / "com.corvina.secure"; }, [](std::string_view) {});
+  Invocation call{"get_device_id", json::object(), testing_support::local_main(), recorder_.responder()};
+  ASSERT_TRUE(handler(call));
+  auto answer = recorder_.single();
+  EXPECT_TRUE(answer.resolved());
+  EXPECT_TRUE(answer.value.get<std::string>().starts_with("desktop_"));
+}
+
+TEST_F(AppCommandsTest, DefaultHandlerUsesTheApplicationDataFolder) {
+  ASSERT_EQ(::setenv("XDG_DATA_HOME", data_dir_.c_str(), 1), 0);
+  AppCommands handler;
+  Invocation call{"get_device_id", json::object(), testing_support::local_main(), recorder_.responder()};
+  ASSERT_TRUE(handler(call));
+  auto answer = recorder_.single();
+  std::ifstream file(data_dir_ / "com.corvina.secure" / "device_id.txt");
+  std::string stored;
+  std::getline(file, stored);
+  EXPECT_EQ(answer.value, stored);
+}
+
+// The real writer with a standard output that fails: the call still resolves with null and the
+// process carries on. Each case runs in a child process so the test's own output is unharmed.
+void log_with_broken_stdout(bool closed) {
+  if (closed) {
+    ::close(STDOUT_FILENO);
+  } else if (std::freopen("/dev/full", "w", stdout) == nullptr) {
+    std::_Exit(2);
+  }
+  AnswerRecorder recorder;
+  AppCommands handler;
+  for (int i = 0; i < 3; ++i) {
+    Invocation call{"log_message", json{{"message", "lost"}}, testing_support::remote_main(),
+                    recorder.responder()};
+    if (!handler(call)) std::_Exit(3);
+  }
+  auto entries = recorder.entries();
+  bool all_null = entries.size() == 3;
+  for (const auto& entry : entries) all_null = all_null && entry.answer.resolved() && entry.answer.value.is_null();
+  std::_Exit(all_null ? 0 : 1);
+}
+
+TEST(LogMessageOutputTest, AFullStandardOutputStillResolvesNull) {
+  EXPECT_EXIT(log_with_broken_stdout(false), testing::ExitedWithCode(0), "");
+}
+
+TEST(LogMessageOutputTest, AClosedStandardOutputStillResolvesNull) {
+  EXPECT_EXIT(log_with_broken_stdout(true), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace corvina::commands
