@@ -1,0 +1,28 @@
+// The process environment that the web-view runtime reads when the main web view is created.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace corvina::shell::win32 {
+
+// Pure: the fatal text for a variable that could not be set, naming the variable, the value
+// and the system's description of the error.
+std::string environment_failure_text(std::string_view name, std::string_view value,
+                                     std::string_view system_error);
+
+// The system's description of Win32 error `code`, without the line break it ends with;
+// "Windows error <code>" when the system has none.
+std::string system_error_text(unsigned long code);
+
+// Sets `name` to `value` in the process environment, replacing any value inherited from the
+// parent process. Fails with environment_failure_text.
+Result<void> set_environment_variable(std::string_view name, std::string_view value);
+
+// Start-up's first step: the web view's extra browser arguments in
+// WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS.
+Result<void> set_browser_arguments_variable();
+
+}  // namespace corvina::shell::win32

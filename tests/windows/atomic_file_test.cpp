@@ -1,0 +1,194 @@
+// The identifier store's file operations and data folder with Windows semantics, under Wine.
+#include "identity/atomic_file.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "identity/device_id.h"
+
+namespace corvina::identity {
+namespace {
+
+namespace fs = std::filesystem;
+using atomic_file::Published;
+
+// A fresh folder under the temporary folder, removed with its content when the test ends.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::random_device random;
+    std::ostringstream name;
+    name << "corvina-windows-" << std::hex << random() << random();
+    path_ = fs::temp_directory_path() / name.str();
+    fs::create_directories(path_);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  ~ScratchDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string read_bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void write_bytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Every entry of `dir` by name, to see that no temporary file was left behind.
+std::set<std::string> entries(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+TEST(WindowsAtomicFile, ReadsWholeFilesAndReportsAbsentOnes) {
+  ScratchDir dir;
+  EXPECT_EQ(atomic_file::read_whole_file(dir.path() / "missing.txt").value(), std::nullopt);
+  EXPECT_EQ(atomic_file::read_whole_file(dir.path() / "no-folder" / "missing.txt").value(),
+            std::nullopt);
+
+  const std::string big(10000, 'x');
+  write_bytes(dir.path() / "big.txt", big + "\r\n");
+  EXPECT_EQ(atomic_file::read_whole_file(dir.path() / "big.txt").value(), big + "\r\n");
+}
+
+TEST(WindowsAtomicFile, AFolderIsNotAFile) {
+  ScratchDir dir;
+  fs::create_directory(dir.path() / "device_id.txt");
+  EXPECT_FALSE(atomic_file::read_whole_file(dir.path() / "device_id.txt").ok());
+}
+
+TEST(WindowsAtomicFile, FirstPublisherWins) {
+  ScratchDir dir;
+  const fs::path file = dir.path() / "device_id.txt";
+
+  auto first = atomic_file::publish_if_absent(file, "first");
+  ASSERT_TRUE(first.ok()) << first.error().message;
+  EXPECT_EQ(first.value(), Published::created);
+
+  auto second = atomic_file::publish_if_absent(file, "second");
+  ASSERT_TRUE(second.ok()) << second.error().message;
+  EXPECT_EQ(second.value(), Published::already_exists);
+
+  EXPECT_EQ(read_bytes(file), "first");
+  EXPECT_EQ(entries(dir.path()), std::set<std::string>{"device_id.txt"});
+}
+
+TEST(WindowsAtomicFile, ReplaceOverwritesWhateverIsThere) {
+  ScratchDir dir;
+  const fs::path file = dir.path() / "device_id.txt";
+
+  ASSERT_TRUE(atomic_file::replace_file(file, "new file").ok());
+  EXPECT_EQ(read_bytes(file), "new file");
+
+  write_bytes(file, "a much longer old content");
+  ASSERT_TRUE(atomic_file::replace_file(file, "short").ok());
+  EXPECT_EQ(read_bytes(file), "short");
+  EXPECT_EQ(entries(dir.path()), std::set<std::string>{"device_id.txt"});
+}
+
+TEST(WindowsAtomicFile, ReplaceRefusedByAnOpenFileKeepsTheOldContent) {
+  // Windows does not replace a file that another handle holds open; the old content must stay
+  // whole and the temporary file must go.
+  ScratchDir dir;
+  const fs::path file = dir.path() / "device_id.txt";
+  write_bytes(file, "old");
+  const HANDLE holder = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const auto replaced = atomic_file::replace_file(file, "new");
+  CloseHandle(holder);
+
+  ASSERT_FALSE(replaced.ok());
+  EXPECT_NE(replaced.error().message.find("device_id.txt"), std::string::npos);
+  EXPECT_EQ(read_bytes(file), "old");
+  EXPECT_EQ(entries(dir.path()), std::set<std::string>{"device_id.txt"});
+}
+
+TEST(WindowsAtomicFile, FailuresLeaveNoTemporaryFile) {
+  ScratchDir dir;
+  // A folder in the way cannot be replaced by a file.
+  fs::create_directory(dir.path() / "device_id.txt");
+  EXPECT_FALSE(atomic_file::replace_file(dir.path() / "device_id.txt", "x").ok());
+  EXPECT_EQ(entries(dir.path()), std::set<std::string>{"device_id.txt"});
+
+  // A missing folder: nothing can be created at all.
+  const auto published = atomic_file::publish_if_absent(dir.path() / "gone" / "f.txt", "x");
+  ASSERT_FALSE(published.ok());
+  EXPECT_NE(published.error().message.find("gone"), std::string::npos);
+}
+
+TEST(WindowsDataDir, IsTheRoamingApplicationDataFolderWithTheIdentifier) {
+  const fs::path dir = application_data_dir();
+  EXPECT_EQ(dir.filename(), "com.corvina.secure");
+  // Windows names the same folder in APPDATA.
+  wchar_t appdata[MAX_PATH] = {};
+  ASSERT_GT(GetEnvironmentVariableW(L"APPDATA", appdata, MAX_PATH), 0u);
+  EXPECT_EQ(dir, fs::path(appdata) / "com.corvina.secure");
+}
+
+TEST(WindowsDeviceId, StoreRoundTrip) {
+  ScratchDir scratch;
+  const fs::path dir = scratch.path() / "Roaming" / "com.corvina.secure";
+  const fs::path file = dir / device_id_file_name;
+
+  // No file: a new identifier, the folders created, exactly its bytes stored.
+  const std::string id = load_or_create_device_id(dir);
+  EXPECT_EQ(id.size(), 32u);
+  EXPECT_TRUE(id.starts_with("desktop_"));
+  EXPECT_EQ(read_bytes(file), id);
+
+  // Reused as long as it is acceptable.
+  EXPECT_EQ(load_or_create_device_id(dir), id);
+
+  // A hand-edited value with CR LF is accepted and the file left alone.
+  write_bytes(file, "desktop_123456789012\r\n");
+  EXPECT_EQ(load_or_create_device_id(dir), "desktop_123456789012");
+  EXPECT_EQ(read_bytes(file), "desktop_123456789012\r\n");
+
+  // Unacceptable content is replaced.
+  write_bytes(file, "Desktop_123456789012345");
+  const std::string replaced = load_or_create_device_id(dir);
+  EXPECT_TRUE(replaced.starts_with("desktop_"));
+  EXPECT_EQ(read_bytes(file), replaced);
+  EXPECT_EQ(entries(dir), std::set<std::string>{"device_id.txt"});
+}
+
+TEST(WindowsDeviceId, ConcurrentFirstCallsAgreeOnOneIdentifier) {
+  ScratchDir scratch;
+  constexpr int callers = 8;
+  std::vector<std::string> ids(callers);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < callers; ++i) {
+    threads.emplace_back([&, i] { ids[static_cast<std::size_t>(i)] = load_or_create_device_id(scratch.path()); });
+  }
+  for (auto& thread : threads) thread.join();
+
+  const std::set<std::string> distinct(ids.begin(), ids.end());
+  EXPECT_EQ(distinct.size(), 1u);
+  EXPECT_EQ(read_bytes(scratch.path() / device_id_file_name), ids.front());
+}
+
+}  // namespace
+}  // namespace corvina::identity

@@ -1,0 +1,75 @@
+#include "shell/win32/environment.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "config/browser_arguments.h"
+#include "shell/win32/wide_text.h"
+
+namespace corvina::shell::win32 {
+namespace {
+
+std::optional<std::wstring> variable(const wchar_t* name) {
+  wchar_t value[4096] = {};
+  const DWORD length = GetEnvironmentVariableW(name, value, 4096);
+  if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+  return std::wstring(value, length);
+}
+
+TEST(WindowsEnvironment, BrowserArgumentsReplaceAnInheritedValue) {
+  // CTest starts this program with a value of its own, as a parent process might.
+  const auto inherited = variable(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS");
+  if (!inherited) GTEST_LOG_(INFO) << "no inherited value; checking a plain set";
+
+  const auto set = set_browser_arguments_variable();
+
+  ASSERT_TRUE(set.ok()) << set.error().message;
+  EXPECT_EQ(variable(L"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"),
+            L"--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
+            L"--autoplay-policy=no-user-gesture-required");
+}
+
+TEST(WindowsEnvironment, FailureNamesVariableValueAndSystemError) {
+  // Windows refuses names with '=' after their first character.
+  const auto set = set_environment_variable("BROKEN=NAME", "some value");
+
+  ASSERT_FALSE(set.ok());
+  const std::string system_error = system_error_text(ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(set.error().message,
+            "cannot set the environment variable BROKEN=NAME to \"some value\": " + system_error);
+}
+
+TEST(WindowsEnvironment, FailureText) {
+  EXPECT_EQ(environment_failure_text("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS", "--a --b",
+                                     "Not enough memory resources are available."),
+            "cannot set the environment variable WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS to "
+            "\"--a --b\": Not enough memory resources are available.");
+  EXPECT_EQ(environment_failure_text("", "", "x"),
+            "cannot set the environment variable  to \"\": x");
+}
+
+TEST(WindowsEnvironment, SystemErrorTexts) {
+  for (const DWORD code : {DWORD{ERROR_INVALID_PARAMETER}, DWORD{ERROR_FILE_NOT_FOUND},
+                           DWORD{ERROR_NOT_ENOUGH_MEMORY}}) {
+    const std::string text = system_error_text(code);
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos);
+    EXPECT_NE(text.back(), ' ');
+    EXPECT_EQ(text.find("Windows error"), std::string::npos);
+  }
+  // A code the system has no text for.
+  EXPECT_EQ(system_error_text(0x2abcdef), "Windows error " + std::to_string(0x2abcdef));
+}
+
+TEST(WindowsEnvironment, NonAsciiTextSurvivesTheRoundTrip) {
+  ASSERT_TRUE(set_environment_variable("CORVINA_TEST_TEXT", "caf\xC3\xA9 \xF0\x9F\x90\xA6").ok());
+  EXPECT_EQ(variable(L"CORVINA_TEST_TEXT"), std::wstring(L"caf\u00e9 \U0001F426"));
+  EXPECT_EQ(to_utf8(*variable(L"CORVINA_TEST_TEXT")), "caf\xC3\xA9 \xF0\x9F\x90\xA6");
+}
+
+}  // namespace
+}  // namespace corvina::shell::win32
