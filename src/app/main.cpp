@@ -9,6 +9,7 @@
 #include "app/shell_config.h"
 #include "commands/app_commands.h"
 #include "config/browser_arguments.h"
+#include "nuvo-tts/src/lib.h"
 #include "shell/app.h"
 #include "shell/opener/opener_plugin.h"
 
@@ -38,6 +39,7 @@ int main() {
 
   shell::Builder builder;
   builder.plugin(shell::opener::make_opener_plugin(shell::opener::default_system_opener()))
+      .plugin(nuvo_tts::make_plugin())
       .setup(app::run_setup)
       .invoke_handler(commands::AppCommands());
 

@@ -1,11 +1,13 @@
 #include "app/shell_config.h"
 
+#include <cstdint>
 #include <string>
 
 #include "assets/asset_table.h"
 #include "config/declared_window.h"
 #include "config/identity.h"
 #include "config/permissions.h"
+#include "config/window_icon.h"
 
 namespace corvina::app {
 namespace {
@@ -41,6 +43,10 @@ shell::ShellConfig shell_config() {
   config.windows = {declared_main_window()};
   config.assets = assets::find_asset;
   config.permissions = config::granted_permissions();
+  config.window_icon = shell::RgbaIcon{
+      {reinterpret_cast<const std::uint8_t*>(config::window_icon_rgba.data()),
+       config::window_icon_rgba.size()},
+      config::window_icon_width, config::window_icon_height};
   return config;
 }
 
