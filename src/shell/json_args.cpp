@@ -42,7 +42,9 @@ std::string describe_json_value(const nlohmann::json& value) {
     case Type::number_float:
       return "floating point `" + value.dump() + "`";
     case Type::string:
-      return "string " + value.dump();
+      // A string read from outside may hold bytes that are not UTF-8; describing it must not
+      // throw, so such bytes are shown as replacement characters.
+      return "string " + value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     case Type::array:
     case Type::binary:
       return "sequence";
