@@ -1,0 +1,107 @@
+/* The engine's floor: the least a program can do to show a page in WebKitGTK. It opens one GTK
+ * window with a bare WebKitWebView on the address it is given, so the benchmarks can tell the
+ * engine's own cost apart from what the client adds on top.
+ *
+ *   floor [--bridge NAME] [--script FILE]... URL
+ *
+ * --bridge NAME registers a script-message handler with reply under NAME in the page's world;
+ *   every message is answered at once with a fixed identifier. This is the engine's bare round
+ *   trip that the client's command bridge is compared with.
+ * --script FILE adds the file's text as a user script that runs at document start in the top
+ *   frame, as the client injects its own scripts. Several are run in the order given.
+ */
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+/* Same window as the client's main window, so both draw the same area. */
+enum { WINDOW_WIDTH = 1600, WINDOW_HEIGHT = 1000 };
+
+/* An identifier of the generated form, so the reply is as long as the client's. */
+static const char kReplyText[] = "desktop_0123456789abcdef01234567";
+
+static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+  (void)manager;
+  (void)data;
+  JSCContext* context = jsc_value_get_context(value);
+  JSCValue* answer = jsc_value_new_string(context, kReplyText);
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
+  return TRUE;
+}
+
+static int add_script_file(WebKitUserContentManager* manager, const char* path) {
+  gchar* text = NULL;
+  GError* error = NULL;
+  if (!g_file_get_contents(path, &text, NULL, &error)) {
+    fprintf(stderr, "floor: cannot read %s: %s\n", path, error->message);
+    g_error_free(error);
+    return 0;
+  }
+  WebKitUserScript* script =
+      webkit_user_script_new(text, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+  g_free(text);
+  return 1;
+}
+
+static void usage(void) {
+  fprintf(stderr, "usage: floor [--bridge NAME] [--script FILE]... URL\n");
+}
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+
+  const char* url = NULL;
+  const char* bridge = NULL;
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "--bridge") == 0 && i + 1 < argc) {
+      bridge = argv[++i];
+    } else if (strcmp(argv[i], "--script") == 0 && i + 1 < argc) {
+      if (!add_script_file(manager, argv[++i])) return 2;
+    } else if (argv[i][0] != '-' && url == NULL) {
+      url = argv[i];
+    } else {
+      usage();
+      return 2;
+    }
+  }
+  if (url == NULL) {
+    usage();
+    return 2;
+  }
+
+  if (bridge != NULL) {
+    gchar* signal = g_strconcat("script-message-with-reply-received::", bridge, NULL);
+    g_signal_connect(manager, signal, G_CALLBACK(on_message), NULL);
+    g_free(signal);
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(manager, bridge,
+                                                                                 NULL)) {
+      fprintf(stderr, "floor: cannot register the message handler %s\n", bridge);
+      return 1;
+    }
+  }
+
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager,
+                                            NULL));
+  g_object_unref(manager);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), "floor");
+  gtk_window_set_default_size(GTK_WINDOW(window), WINDOW_WIDTH, WINDOW_HEIGHT);
+  gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url);
+  gtk_widget_show_all(window);
+  gtk_main();
+  return 0;
+}
