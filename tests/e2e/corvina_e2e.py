@@ -97,10 +97,11 @@ def platform_port():
     return url.port or 80
 
 
-def client_binary():
-    path = os.environ.get("CORVINA_CLIENT")
+def client_binary(variable="CORVINA_CLIENT"):
+    """The executable named by `variable`: the client, or its test build with a local page."""
+    path = os.environ.get(variable)
     if not path or not Path(path).is_file():
-        raise RuntimeError("CORVINA_CLIENT must name the built corvina executable (got %r)" % path)
+        raise RuntimeError("%s must name a built client executable (got %r)" % (variable, path))
     return path
 
 
@@ -493,7 +494,7 @@ def process_name(pid):
 class Client:
     """The corvina executable in its own data, cache and config folders, output in files."""
 
-    def __init__(self, xserver, args=(), extra_env=None, device_id=None):
+    def __init__(self, xserver, args=(), extra_env=None, device_id=None, binary=None):
         self.xserver = xserver
         self.home = Path(tempfile.mkdtemp(prefix="corvina-e2e-"))
         self.data_home = self.home / "data"
@@ -523,7 +524,7 @@ class Client:
         self.stdout_path = self.home / "stdout.txt"
         self.stderr_path = self.home / "stderr.txt"
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.process = subprocess.Popen([client_binary(), *args], env=env, stdout=out,
+            self.process = subprocess.Popen([binary or client_binary(), *args], env=env, stdout=out,
                                             stderr=err, stdin=subprocess.DEVNULL,
                                             cwd=str(self.home), preexec_fn=_die_with_parent)
         self.pid = self.process.pid
@@ -573,13 +574,14 @@ class Client:
 class Session:
     """A platform, an X server and one client, torn down in reverse order."""
 
-    def __init__(self, root_page, args=(), extra_env=None, device_id=None):
+    def __init__(self, root_page, args=(), extra_env=None, device_id=None, binary=None):
         self.platform = TestPlatform(root_page)
         self.xserver = None
         self.client = None
         try:
             self.xserver = XServer()
-            self.client = Client(self.xserver, args=args, extra_env=extra_env, device_id=device_id)
+            self.client = Client(self.xserver, args=args, extra_env=extra_env, device_id=device_id,
+                                 binary=binary)
         except BaseException:
             self.stop()
             raise

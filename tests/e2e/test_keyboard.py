@@ -49,7 +49,9 @@ class KeyboardAndClipboard(unittest.TestCase):
 
     def click(self, target, button=1):
         x, y = self.points[target]
-        self.xdotool("mousemove", "--sync", str(x), str(y), "click", str(button))
+        # The X server handles the motion before the click, so no --sync is needed (and --sync
+        # waits forever when the pointer is already there).
+        self.xdotool("mousemove", str(x), str(y), "click", str(button))
 
     def next_event(self, kind):
         """The page's report of the next event it saw; events arrive in the page's order."""
@@ -145,6 +147,13 @@ class KeyboardAndClipboard(unittest.TestCase):
                 copy = self.next_event("copy")
                 self.assertFalse(copy["prevented"], copy)
                 wait_until(lambda: self.clipboard() == text, what="the copied text on the clipboard")
+
+    def test_print_screen_empties_the_clipboard(self):
+        self.set_clipboard(OLD_CLIPBOARD)
+        self.click("text")
+        event = self.press("Print")
+        self.assertTrue(event["prevented"], event)
+        wait_until(lambda: self.clipboard() == "", what="the clipboard to be emptied")
 
     def test_right_click_opens_no_context_menu(self):
         for target in ["text", "field", "editable"]:

@@ -27,7 +27,9 @@ GENERATED_ID_PATTERN = r"desktop_[0-9a-f]{24}"
 
 def os_release():
     fields = {}
-    for line in open("/etc/os-release", encoding="utf-8"):
+    with open("/etc/os-release", encoding="utf-8") as release:
+        lines = release.read().splitlines()
+    for line in lines:
         key, sep, value = line.strip().partition("=")
         if sep:
             fields[key] = value.strip('"')

@@ -1,0 +1,33 @@
+// A test build of the client: the real start-up (src/app/main.cpp, compiled again for this
+// target) with one more embedded page, so that the end-to-end tests can run script as local
+// content. The shipped client carries no such page.
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "app/shell_config.h"
+#include "assets/asset_table.h"
+
+namespace corvina::e2e {
+extern const std::string_view local_probe_html;
+}  // namespace corvina::e2e
+
+namespace corvina::app {
+
+// The path under corvina://localhost/ at which the probe page is served.
+constexpr std::string_view kLocalProbePath = "/e2e/probe.html";
+
+// main.cpp is compiled for this target with shell_config renamed to this function.
+shell::ShellConfig shell_config_with_local_probe() {
+  shell::ShellConfig config = shell_config();
+  config.assets = [shipped = std::move(config.assets)](
+                      std::string_view path) -> std::optional<assets::Asset> {
+    if (path == kLocalProbePath) {
+      return assets::Asset{kLocalProbePath, assets::kHtmlContentType, e2e::local_probe_html};
+    }
+    return shipped(path);
+  };
+  return config;
+}
+
+}  // namespace corvina::app

@@ -1,0 +1,65 @@
+"""Local content in the main window, reached by the platform page moving the window to a page of
+the test build's embedded files: the local-only commands answer there as they should."""
+
+import json
+import unittest
+
+from corvina_e2e import LINE_APP, Session, client_binary
+
+LOCAL_PREFIX = LINE_APP + "e2e-local "
+WINDOW_TITLE = "Corvina"
+
+
+def refused(command):
+    return {"resolved": False, "error": "Command %s not allowed by ACL" % command}
+
+
+class LocalContent(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = Session("to-local.html", binary=client_binary("CORVINA_LOCAL_PROBE_CLIENT"))
+        try:
+            client = cls.session.client
+            cls.session.recorder.wait_for_report("leaving", timeout=60)
+            client.wait_for_stdout(lambda line: line == LOCAL_PREFIX + "done", timeout=60,
+                                   what="the local probe to finish")
+            cls.outcomes = {}
+            for line in client.stdout_lines():
+                if line.startswith(LOCAL_PREFIX) and line != LOCAL_PREFIX + "done":
+                    name, _, value = line[len(LOCAL_PREFIX):].partition(" ")
+                    cls.outcomes[name] = json.loads(value)
+            window = client.main_window()
+            cls.title = cls.session.xserver.property_text(window, "_NET_WM_NAME")
+            cls.device_id = client.device_id_path.read_text(encoding="utf-8")
+        except BaseException:
+            cls.session.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.stop()
+
+    def test_the_probe_runs_as_local_content(self):
+        self.assertEqual(self.outcomes["origin"], "corvina://localhost")
+
+    def test_speak_asks_the_page_to_use_its_own_voice(self):
+        self.assertEqual(self.outcomes["speak"], {"resolved": False, "error": "tts_use_web_fallback"})
+
+    def test_stop_succeeds_with_null(self):
+        self.assertEqual(self.outcomes["stop"], {"resolved": True, "value": None})
+
+    def test_inner_size_is_readable(self):
+        self.assertEqual(self.outcomes["inner-size"], {"resolved": True,
+                                                       "value": {"width": 1600, "height": 1000}})
+
+    def test_commands_outside_the_granted_set_are_refused(self):
+        self.assertEqual(self.outcomes["set-title"], refused("plugin:window|set_title"))
+        self.assertEqual(self.outcomes["open-url"], refused("plugin:opener|open_url"))
+        self.assertIn('"%s"' % WINDOW_TITLE, self.title)
+
+    def test_application_commands_answer_local_content_too(self):
+        self.assertEqual(self.outcomes["device-id"], {"resolved": True, "value": self.device_id})
+
+
+if __name__ == "__main__":
+    unittest.main()
