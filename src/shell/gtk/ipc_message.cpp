@@ -1,10 +1,57 @@
 #include "shell/gtk/ipc_message.h"
 
+#include <cstddef>
+#include <string>
 
 namespace corvina::shell::gtk {
 namespace {
 
 using nlohmann::json;
+
+// Page requests nested deeper than this are refused before they are read. The JSON library
+// copies, compares and writes values recursively, so a payload nested a hundred thousand levels
+// deep would overflow the stack of whichever thread touched it next; real command arguments
+// stay far below this.
+constexpr std::size_t kMaxRequestDepth = 128;
+
+// Reads a JSON text without building it and notes whether its nesting exceeds the limit.
+class DepthCheck final : public nlohmann::json_sax<json> {
+ public:
+  bool too_deep = false;
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return enter(); }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return leave(); }
+  bool start_array(std::size_t) override { return enter(); }
+  bool end_array() override { return leave(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  bool enter() {
+    too_deep = ++depth_ > kMaxRequestDepth;
+    return !too_deep;
+  }
+  bool leave() {
+    --depth_;
+    return true;
+  }
+  std::size_t depth_ = 0;
+};
+
+bool nested_too_deep(const std::string& text) {
+  DepthCheck check;
+  (void)json::sax_parse(text, &check);
+  return check.too_deep;
+}
 
 const json* string_member(const json& object, const char* key) {
   auto it = object.find(key);
@@ -49,7 +96,12 @@ Result<RelayedCall> parse_relayed_call(std::string_view message) {
     return fail("relay message lacks its request or the document address");
   }
 
-  json request = json::parse(request_text->get<std::string>(), nullptr, false);
+  const std::string& text = request_text->get_ref<const std::string&>();
+  if (nested_too_deep(text)) {
+    return fail("invoke request is nested more than " + std::to_string(kMaxRequestDepth) +
+                " levels deep");
+  }
+  json request = json::parse(text, nullptr, false);
   if (!request.is_object()) return fail("invoke request is not a JSON object");
   const json* command = string_member(request, "cmd");
   const json* kind = string_member(request, "kind");
