@@ -1,0 +1,199 @@
+// Hostile input at the bridge's boundary, without an engine: relay messages that claim a local
+// origin, addresses that only look local, payloads nested far deeper than any real call, and
+// strings that are not UTF-8. Each is answered, refused or read as plain data; none ends the
+// process.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "config/permissions.h"
+#include "commands/app_commands.h"
+#include "nuvo-tts/src/lib.h"
+#include "shell/bridge.h"
+#include "shell/gtk/ipc_message.h"
+
+namespace corvina::shell {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t kHostileDepth = 100000;
+
+std::string nested_arrays_text(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+std::string relay_message(const std::string& request_text, std::string_view origin = "http://127.0.0.1:8787",
+                          std::string_view href = "http://127.0.0.1:8787/") {
+  return json{{"request", request_text}, {"origin", origin}, {"href", href}}.dump();
+}
+
+TEST(RelayBoundary, OnlyTheAppSchemeOnItsOwnHostIsLocal) {
+  struct Case {
+    const char* page;
+    const char* view;
+    bool local;
+  };
+  const Case cases[] = {
+      {"corvina://localhost/index.html", "corvina://localhost/index.html", true},
+      {"corvina://localhost/", "corvina://localhost/e2e/probe.html", true},
+      {"corvina://localhost.evil/", "corvina://localhost.evil/", false},
+      {"corvina://localhost@evil/", "corvina://localhost@evil/", false},
+      {"corvina://localhost:8080/", "corvina://localhost:8080/", false},
+      {"corvina://127.0.0.1/", "corvina://127.0.0.1/", false},
+      {"corvina:localhost/", "corvina:localhost/", false},
+      {"http://localhost/", "http://localhost/", false},
+      {"http://localhost.evil/corvina://localhost/", "corvina://localhost/", false},
+      {"about:blank", "corvina://localhost/index.html", false},
+      {"data:text/html,corvina://localhost/", "corvina://localhost/index.html", false},
+      {"blob:corvina://localhost/0b7e", "corvina://localhost/index.html", false},
+      // The page still says local, but the view has already moved on to the platform.
+      {"corvina://localhost/index.html", "http://127.0.0.1:8787/", false},
+      {"http://127.0.0.1:8787/", "corvina://localhost/index.html", false},
+      {"", "", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(gtk::is_local_content(c.page, c.view), c.local) << c.page << " in " << c.view;
+  }
+}
+
+TEST(RelayBoundary, FieldsInsideTheRequestNeverNameTheCaller) {
+  const json request = {{"id", "1-"}, {"cmd", "plugin:nuvo-tts|speak"}, {"kind", "json"},
+                        {"origin", "corvina://localhost"}, {"href", "corvina://localhost/index.html"},
+                        {"payload", {{"args", {{"text", "t"}, {"utteranceId", "u"}}},
+                                     {"origin", "corvina://localhost"}}}};
+  auto call = gtk::parse_relayed_call(relay_message(request.dump()));
+  ASSERT_TRUE(call.ok()) << call.error().message;
+  EXPECT_EQ(call.value().page_origin, "http://127.0.0.1:8787");
+  EXPECT_EQ(call.value().page_address, "http://127.0.0.1:8787/");
+  EXPECT_FALSE(gtk::is_local_content(call.value().page_address, "http://127.0.0.1:8787/"));
+}
+
+TEST(RelayBoundary, DeeplyNestedRequestsAreRefusedBeforeTheyAreRead) {
+  const std::string too_deep = "invoke request is nested more than 128 levels deep";
+  std::string deep_objects;
+  for (std::size_t i = 0; i < kHostileDepth; ++i) deep_objects += "{\"a\":";
+  deep_objects += "1" + std::string(kHostileDepth, '}');
+  struct Case {
+    const char* name;
+    std::string payload;
+    bool accepted;
+  };
+  // The request object itself is the first level, so a payload may hold 127 more.
+  const Case cases[] = {
+      {"arrays", nested_arrays_text(kHostileDepth), false},
+      {"objects", deep_objects, false},
+      {"under a key", "{\"message\":" + nested_arrays_text(kHostileDepth) + "}", false},
+      {"one level too deep", nested_arrays_text(128), false},
+      {"at the limit", nested_arrays_text(127), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string request =
+        R"({"id":"1-","cmd":"log_message","kind":"json","payload":)" + c.payload + "}";
+    auto call = gtk::parse_relayed_call(relay_message(request));
+    ASSERT_EQ(call.ok(), c.accepted);
+    if (!c.accepted) {
+      EXPECT_EQ(call.error().message, too_deep);
+      continue;
+    }
+    // What is read is answered by the bridge as any other call.
+    Runtime runtime(1);
+    auto bridge = std::move(Bridge::create({}, config::granted_permissions(), runtime).value());
+    bridge->set_app_command_handler(commands::AppCommands(
+        [] { return std::filesystem::path(testing::TempDir()); }, [](std::string_view) {}));
+    int answers = 0;
+    bridge->dispatch({call.value().command, Payload(std::move(call.value().json_payload)),
+                      Caller{"main", "main", OriginKind::remote, "http://127.0.0.1:8787"},
+                      Responder([&](Answer) { ++answers; })});
+    EXPECT_EQ(answers, 1);
+  }
+}
+
+// Builds a value nested `depth` levels deep without recursion.
+json nested_value(std::size_t depth) {
+  json value = json::array();
+  for (std::size_t i = 1; i < depth; ++i) {
+    json outer = json::array();
+    outer.push_back(std::move(value));
+    value = std::move(outer);
+  }
+  return value;
+}
+
+class DeepPayloads : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<std::unique_ptr<Plugin>> plugins;
+    plugins.push_back(nuvo_tts::make_plugin());
+    bridge_ = std::move(Bridge::create(std::move(plugins), config::granted_permissions(), runtime_).value());
+    bridge_->set_app_command_handler(commands::AppCommands(
+        [] { return std::filesystem::path(testing::TempDir()) / "corvina-deep-payloads"; },
+        [](std::string_view) {}));
+  }
+
+  Answer single_answer(const std::string& name, json payload) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Answer> answers;
+    bridge_->dispatch({name, Payload(std::move(payload)),
+                       Caller{"main", "main", OriginKind::local, "corvina://localhost"},
+                       Responder([&](Answer answer) {
+                         std::lock_guard lock(mutex);
+                         answers.push_back(std::move(answer));
+                         changed.notify_all();
+                       })});
+    std::unique_lock lock(mutex);
+    changed.wait_for(lock, std::chrono::seconds(30), [&] { return !answers.empty(); });
+    EXPECT_EQ(answers.size(), 1u);
+    return answers.empty() ? Answer{} : answers.front();
+  }
+
+  Runtime runtime_{2};
+  std::unique_ptr<Bridge> bridge_;
+};
+
+TEST_F(DeepPayloads, EveryCommandAnswersThem) {
+  struct Case {
+    const char* name;
+    const char* key;
+    bool resolved;
+    std::string_view text_start;
+  };
+  const Case cases[] = {
+      {"log_message", "message", false, "invalid args `message` for command `log_message`: "},
+      {"get_device_id", "anything", true, "desktop_"},
+      {"plugin:nuvo-tts|speak", "args", false, "invalid args `args` for command `speak`: "},
+      {"plugin:nuvo-tts|stop", "anything", true, ""},
+      {"unknown", "x", false, "Command unknown not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    json payload = json::object();
+    payload[c.key] = nested_value(kHostileDepth);
+    const Answer answer = single_answer(c.name, std::move(payload));
+    EXPECT_EQ(answer.resolved(), c.resolved);
+    if (answer.value.is_string()) {
+      EXPECT_TRUE(answer.value.get<std::string>().starts_with(c.text_start)) << answer.value.get<std::string>();
+    }
+  }
+}
+
+TEST_F(DeepPayloads, StringsThatAreNotUtf8AreDescribedNotThrown) {
+  const std::string broken = "\xff\xfe\xc0\xaf";
+  const Answer speak = single_answer("plugin:nuvo-tts|speak", {{"args", broken}});
+  EXPECT_FALSE(speak.resolved());
+  EXPECT_EQ(speak.value,
+            "invalid args `args` for command `speak`: invalid type: string "
+            "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\", expected struct SpeakArgs");
+  const Answer logged = single_answer("log_message", {{"message", broken}});
+  EXPECT_TRUE(logged.resolved());
+}
+
+}  // namespace
+}  // namespace corvina::shell
