@@ -1,0 +1,52 @@
+// A test build of the client: the real start-up (src/app/main.cpp, compiled again for this
+// target) with one more embedded page, so that the reliability tests can run the authorization
+// matrix as local content. The shipped client carries no such page.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "app/shell_config.h"
+#include "assets/asset_table.h"
+
+namespace corvina::reliability {
+extern const std::string_view local_page_html;
+extern const std::string_view matrix_js;
+}  // namespace corvina::reliability
+
+namespace corvina::app {
+namespace {
+
+// The path under corvina://localhost/ at which the page is served.
+constexpr std::string_view kLocalPagePath = "/reliability/local.html";
+constexpr std::string_view kMatrixPlaceholder = "@MATRIX_COMMANDS@";
+
+// The page takes its command list from the same file the platform's matrix page loads, so both
+// sides call exactly the same commands.
+std::string local_page() {
+  std::string_view list = reliability::matrix_js;
+  const auto begin = list.find('[');
+  const auto end = list.find("];");
+  std::string page(reliability::local_page_html);
+  const auto at = page.find(kMatrixPlaceholder);
+  if (at != std::string::npos && begin != std::string_view::npos && end != std::string_view::npos) {
+    page.replace(at, kMatrixPlaceholder.size(), list.substr(begin, end - begin + 1));
+  }
+  return page;
+}
+
+}  // namespace
+
+// main.cpp is compiled for this target with shell_config renamed to this function.
+shell::ShellConfig shell_config_with_reliability_page() {
+  static const std::string page = local_page();
+  shell::ShellConfig config = shell_config();
+  config.assets = [shipped = std::move(config.assets)](
+                      std::string_view path) -> std::optional<assets::Asset> {
+    if (path == kLocalPagePath) return assets::Asset{kLocalPagePath, assets::kHtmlContentType, page};
+    return shipped(path);
+  };
+  return config;
+}
+
+}  // namespace corvina::app

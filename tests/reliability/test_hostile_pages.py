@@ -1,0 +1,233 @@
+"""Hostile pages against the real client under Xvfb: a flood of calls, a huge message, payloads
+nested far too deep, forged origins, frames and documents of other kinds, calls cut off by a
+navigation, and the authorization matrix from remote and local content.
+
+CORVINA_RELIABILITY_LONG=1 runs the flood with ten times as many calls.
+"""
+
+import json
+import os
+import unittest
+
+from reliability_harness import HostileSession, client_binary, rss_kib, wait_until
+
+LONG = os.environ.get("CORVINA_RELIABILITY_LONG") == "1"
+FLOOD_CALLS = 1000000 if LONG else 100000
+# How much the client's resident memory may grow over two floods, once they are answered: the
+# allocator keeps some freed memory, but the answers and calls themselves must not stay.
+RSS_GROWTH_BOUND_KIB = 128 * 1024
+SPEAK = "plugin:nuvo-tts|speak"
+FALLBACK = "tts_use_web_fallback"
+LOCAL_PREFIX = "[App] reliability-local "
+
+
+def refused(command):
+    return {"resolved": False, "error": "Command %s not allowed by ACL" % command}
+
+
+class ClientCase(unittest.TestCase):
+    """One session per test; the client must still be running when the test ends."""
+
+    root_page = None
+    binary = None
+
+    def setUp(self):
+        self.session = HostileSession(self.root_page, binary=self.binary)
+        self.addCleanup(self.session.stop)
+        self.client = self.session.client
+        self.recorder = self.session.recorder
+
+    def report(self, name, timeout=60):
+        return self.recorder.wait_for_report(name, timeout=timeout)
+
+    def assert_still_running(self):
+        self.assertTrue(self.session.alive(), "the client ended; stderr:\n" + self.client.stderr_text())
+        self.client.main_window()
+
+
+class Flood(ClientCase):
+    root_page = "flood.html"
+
+    def test_every_call_is_answered_and_memory_comes_back(self):
+        self.report("ready")
+        quarter = FLOOD_CALLS // 4
+        expected = {
+            "resolved log_message null": quarter,
+            "resolved get_device_id string": quarter,
+            "rejected %s \"Command %s not allowed by ACL\"" % (SPEAK, SPEAK): quarter,
+            "rejected no_such_command \"Command no_such_command not found\"": quarter,
+        }
+        before = rss_kib(self.client.pid)
+        sizes = []
+        for round_number in (1, 2):
+            self.session.platform.release("flood-%d" % round_number)
+            result = self.report("flood-%d" % round_number, timeout=300)
+            self.assertEqual(result["answered"], FLOOD_CALLS)
+            self.assertEqual(result["tally"], expected)
+            sizes.append(rss_kib(self.client.pid))
+            print("\nflood round %d: %d calls answered in %d ms; client RSS %d KiB (before: %d KiB)"
+                  % (round_number, FLOOD_CALLS, result["ms"], sizes[-1], before))
+        self.assertLess(sizes[-1] - before, RSS_GROWTH_BOUND_KIB)
+        app_lines = [l for l in self.client.stdout_lines() if l == "[App] flood"]
+        self.assertEqual(len(app_lines), 2 * quarter)
+        self.assert_still_running()
+
+
+class Inputs(ClientCase):
+    """One client serves all three cases: the page sends everything, the tests read the reports."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.shared = HostileSession("inputs.html")
+        try:
+            cls.shared.recorder.wait_for_report("inputs-done", timeout=300)
+        except BaseException:
+            cls.shared.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.shared.stop()
+
+    def setUp(self):
+        self.session = self.shared
+        self.client = self.session.client
+        self.recorder = self.session.recorder
+
+    def test_a_ten_megabyte_message_is_logged_as_one_line(self):
+        self.assertEqual(self.report("big-log"), {"resolved": True, "value": None})
+        big = [l for l in self.client.stdout_lines() if l.startswith("[App] Bxxx")]
+        self.assertEqual(len(big), 1)
+        self.assertEqual(len(big[0]), len("[App] ") + 10 * 1024 * 1024)
+        self.assertTrue(big[0].endswith("xE"))
+        self.assert_still_running()
+
+    def test_deeply_nested_payloads_are_answered(self):
+        deep = self.report("deep")
+        for name, summary in deep.items():
+            with self.subTest(name):
+                self.assertNotIn("unanswered", summary)
+        print("\ndeeply nested payloads: %s" % json.dumps(deep, indent=1))
+        self.assertEqual(self.report("after-deep"), {"resolved": True, "value": None})
+        self.assert_still_running()
+
+    def test_payload_fields_claiming_a_local_origin_change_nothing(self):
+        claims = self.report("claims")
+        self.assertEqual(claims["speak"], refused(SPEAK))
+        self.assertEqual(claims["stop"], refused("plugin:nuvo-tts|stop"))
+        self.assertEqual(claims["innerSize"], refused("plugin:window|inner_size"))
+        self.assert_still_running()
+
+
+class OtherDocuments(ClientCase):
+    root_page = "documents.html"
+
+    def test_frames_popups_and_blob_documents_get_nothing(self):
+        frames = self.report("frames")
+        for tag in ("cross-origin", "data", "srcdoc", "sandboxed", "about-blank"):
+            with self.subTest(tag):
+                self.assertIn(tag, frames, "the frame never reported")
+                result = frames[tag]
+                self.assertFalse(result["ownBridge"], "a frame got a bridge of its own")
+                if result.get("parentBridge") is True:
+                    # Only a same-origin frame reaches the page's bridge, and then it calls as
+                    # the remote page it belongs to.
+                    self.assertEqual(result["parent"], refused(SPEAK))
+                else:
+                    self.assertIn(result.get("parentBridge"), (False, "page error: SecurityError"))
+        # window.open to another origin opens no second window of the client.
+        self.assertEqual(len(self.session.xserver.visible_windows_of(self.client.pid)), 1)
+
+        blob = self.report("blob")
+        self.assertEqual(blob["href"], "blob:")
+        if blob["speak"].get("bridge") is not False:
+            self.assertEqual(blob["speak"], refused(SPEAK))
+            self.assertEqual(blob["innerSize"], refused("plugin:window|inner_size"))
+            self.assertTrue(blob["deviceId"]["resolved"])
+        print("\nframes: %s\nblob document: %s" % (json.dumps(frames), json.dumps(blob)))
+        self.assert_still_running()
+
+
+class LeavingWhileCalling(ClientCase):
+    root_page = "leaving.html"
+
+    def test_calls_cut_off_by_navigation_do_not_disturb_the_next_document(self):
+        arrived = self.report("arrived", timeout=120)
+        device_id = self.client.device_id_path.read_text(encoding="utf-8")
+        self.assertEqual(arrived["deviceId"], {"resolved": True, "value": device_id})
+        self.assertEqual(arrived["log"], {"resolved": True, "value": None})
+        self.assertEqual(arrived["speak"], refused(SPEAK))
+        self.assert_still_running()
+
+
+class AuthorizationMatrix(ClientCase):
+    """The same commands from the platform's page and from local content of the test build."""
+
+    root_page = "matrix.html"
+
+    def setUp(self):
+        self.binary = client_binary("CORVINA_RELIABILITY_PROBE_CLIENT")
+        super().setUp()
+
+    def local_outcomes(self):
+        self.client.wait_for_stdout(lambda l: l == LOCAL_PREFIX + "done true", timeout=90,
+                                    what="the local page to finish")
+        calls, others = {}, {}
+        for line in self.client.stdout_lines():
+            if not line.startswith(LOCAL_PREFIX):
+                continue
+            name, _, value = line[len(LOCAL_PREFIX):].partition(" ")
+            if name == "call":
+                command, outcome = json.loads(value)
+                calls[command] = outcome
+            else:
+                others[name] = json.loads(value)
+        return calls, others
+
+    def test_only_local_content_of_main_reaches_granted_commands(self):
+        # The platform's page runs the matrix first, then moves the window to the local page.
+        remote = self.report("remote-matrix")
+        self.assertEqual(len(remote), len(self.local_outcomes()[0]))
+        unexpected = []
+        for command, outcome in remote.items():
+            if command.startswith("plugin:"):
+                if outcome != refused(command):
+                    unexpected.append((command, outcome))
+            else:
+                self.assertTrue(outcome["resolved"], command)
+        self.assertEqual(unexpected, [], "remote calls that were not refused")
+
+        calls, others = self.local_outcomes()
+        self.assertEqual(others["origin"], "corvina://localhost")
+        granted = {
+            SPEAK: {"resolved": False, "error": FALLBACK},
+            "plugin:nuvo-tts|stop": {"resolved": True, "value": None},
+            "plugin:window|inner_size": {"resolved": True, "value": {"width": 1600, "height": 1000}},
+            "plugin:app|version": {"resolved": True, "value": "3.0.0"},
+            "plugin:app|name": {"resolved": True, "value": "Corvina"},
+        }
+        for command, outcome in granted.items():
+            self.assertEqual(calls[command], outcome, command)
+        for command in ("plugin:window|is_focused", "plugin:window|title",
+                        "plugin:event|listen", "plugin:path|join"):
+            self.assertNotEqual(calls[command], refused(command), command)
+        never = ["plugin:opener|open_url", "plugin:opener|open_path",
+                 "plugin:opener|reveal_item_in_dir", "plugin:window|set_title",
+                 "plugin:window|close", "plugin:window|set_size", "plugin:webview|create_webview",
+                 "plugin:nuvo-tts|Speak", "plugin:nuvo-tts|speak ", "plugin:nuvo-tts||speak",
+                 "plugin:localhost.evil|speak"]
+        for command in never:
+            self.assertEqual(calls[command], refused(command), command)
+        self.assertTrue(calls["log_message"]["resolved"])
+        self.assertTrue(calls["get_device_id"]["resolved"])
+        # A frame from the platform inside local content has no bridge and cannot borrow its
+        # parent's.
+        frame = others["remote-frame"]
+        self.assertIsNotNone(frame, "the remote frame never reported")
+        self.assertFalse(frame["ownBridge"])
+        self.assertEqual(frame["parentBridge"], "page error: SecurityError")
+        self.assert_still_running()
+
+
+if __name__ == "__main__":
+    unittest.main()
