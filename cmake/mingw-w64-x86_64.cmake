@@ -21,7 +21,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # path, ahead of the MinGW headers, so a small package of our own offers just its folder.
 set(_corvina_json_headers /usr/include/nlohmann)
 set(_corvina_json_package /usr/share/cmake/nlohmann_json)
-if(EXISTS ${_corvina_json_headers} AND EXISTS ${_corvina_json_package})
+# Compiler checks read this file too, in scratch folders that need no packages.
+get_property(_corvina_in_try_compile GLOBAL PROPERTY IN_TRY_COMPILE)
+if(NOT _corvina_in_try_compile AND EXISTS ${_corvina_json_headers} AND EXISTS ${_corvina_json_package})
   set(_corvina_cross_packages "${CMAKE_BINARY_DIR}/cross-packages")
   if(NOT EXISTS "${_corvina_cross_packages}/include/nlohmann")
     file(MAKE_DIRECTORY "${_corvina_cross_packages}/include")
