@@ -2,11 +2,17 @@
  * window with a bare WebKitWebView on the address it is given, so the benchmarks can tell the
  * engine's own cost apart from what the client adds on top.
  *
- *   floor [--bridge NAME] [--script FILE]... URL
+ *   floor [--bridge NAME] [--world WORLD] [--reply-json] [--script FILE]...
+ *         [--world-script FILE]... URL
  *
  * --bridge NAME registers a script-message handler with reply under NAME in the page's world;
  *   every message is answered at once with a fixed identifier. This is the engine's bare round
  *   trip that the client's command bridge is compared with.
+ * --world WORLD registers that handler in the isolated script world WORLD instead, and
+ *   --world-script FILE adds a document-start script to that world; --reply-json wraps the
+ *   identifier in the answer record the client's page scripts expect. With the client's own
+ *   page scripts this splits the bridge's cost between the engine, those scripts and the
+ *   client's native side.
  * --script FILE adds the file's text as a user script that runs at document start in the top
  *   frame, as the client injects its own scripts. Several are run in the order given.
  */
@@ -22,19 +28,21 @@ enum { WINDOW_WIDTH = 1600, WINDOW_HEIGHT = 1000 };
 
 /* An identifier of the generated form, so the reply is as long as the client's. */
 static const char kReplyText[] = "desktop_0123456789abcdef01234567";
+static const char kReplyJson[] = "{\"ok\":true,\"value\":\"desktop_0123456789abcdef01234567\"}";
 
 static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer data) {
   (void)manager;
-  (void)data;
+  const char* text = data != NULL ? kReplyJson : kReplyText;
   JSCContext* context = jsc_value_get_context(value);
-  JSCValue* answer = jsc_value_new_string(context, kReplyText);
+  JSCValue* answer = jsc_value_new_string(context, text);
   webkit_script_message_reply_return_value(reply, answer);
   g_object_unref(answer);
   return TRUE;
 }
 
-static int add_script_file(WebKitUserContentManager* manager, const char* path) {
+static int add_script_file(WebKitUserContentManager* manager, const char* path,
+                           const char* world) {
   gchar* text = NULL;
   GError* error = NULL;
   if (!g_file_get_contents(path, &text, NULL, &error)) {
@@ -43,8 +51,12 @@ static int add_script_file(WebKitUserContentManager* manager, const char* path) 
     return 0;
   }
   WebKitUserScript* script =
-      webkit_user_script_new(text, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
+      world != NULL
+          ? webkit_user_script_new_for_world(text, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                             NULL, NULL)
+          : webkit_user_script_new(text, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
   g_free(text);
@@ -52,7 +64,9 @@ static int add_script_file(WebKitUserContentManager* manager, const char* path) 
 }
 
 static void usage(void) {
-  fprintf(stderr, "usage: floor [--bridge NAME] [--script FILE]... URL\n");
+  fprintf(stderr,
+          "usage: floor [--bridge NAME] [--world WORLD] [--reply-json] [--script FILE]...\n"
+          "             [--world-script FILE]... URL\n");
 }
 
 int main(int argc, char** argv) {
@@ -60,12 +74,24 @@ int main(int argc, char** argv) {
 
   const char* url = NULL;
   const char* bridge = NULL;
+  const char* world = NULL;
+  gboolean reply_json = FALSE;
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  /* The world must be known before its scripts are added, so it is read first. */
+  for (int i = 1; i + 1 < argc; i++) {
+    if (strcmp(argv[i], "--world") == 0) world = argv[i + 1];
+  }
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--bridge") == 0 && i + 1 < argc) {
       bridge = argv[++i];
+    } else if (strcmp(argv[i], "--world") == 0 && i + 1 < argc) {
+      ++i;
+    } else if (strcmp(argv[i], "--reply-json") == 0) {
+      reply_json = TRUE;
     } else if (strcmp(argv[i], "--script") == 0 && i + 1 < argc) {
-      if (!add_script_file(manager, argv[++i])) return 2;
+      if (!add_script_file(manager, argv[++i], NULL)) return 2;
+    } else if (strcmp(argv[i], "--world-script") == 0 && i + 1 < argc && world != NULL) {
+      if (!add_script_file(manager, argv[++i], world)) return 2;
     } else if (argv[i][0] != '-' && url == NULL) {
       url = argv[i];
     } else {
@@ -80,10 +106,11 @@ int main(int argc, char** argv) {
 
   if (bridge != NULL) {
     gchar* signal = g_strconcat("script-message-with-reply-received::", bridge, NULL);
-    g_signal_connect(manager, signal, G_CALLBACK(on_message), NULL);
+    /* Any non-null data selects the JSON answer. */
+    g_signal_connect(manager, signal, G_CALLBACK(on_message), reply_json ? manager : NULL);
     g_free(signal);
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(manager, bridge,
-                                                                                 NULL)) {
+                                                                                 world)) {
       fprintf(stderr, "floor: cannot register the message handler %s\n", bridge);
       return 1;
     }

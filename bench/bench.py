@@ -1,0 +1,555 @@
+#!/usr/bin/env python3
+"""Benchmarks of the client against its peers, measured side by side in one run.
+
+  start-up     spawn to the first request for the start address, spawn to the page's load
+               event, and the memory of the whole process tree once loaded; against the floor
+               program (a bare WebKitWebView), MiniBrowser, surf and Chromium in app mode.
+  bridge       round trips of get_device_id from the page, one after another and all at once,
+               against the engine's bare script-message round trip in the floor program.
+  init-script  the init script's cost per document and the load time of a realistic page with
+               and without it, in WebKitGTK (the floor program) and in Chromium.
+
+Programs run one after the other, run by run, in an order that rotates each round. The output is
+medians and ratios against the peers of the same run; no absolute time is judged.
+"""
+
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+import benchlib
+from benchlib import (PlatformServer, Program, Run, XServer, format_table, median, percentile,
+                      ratio, rotated, wait_for_event)
+
+STARTUP_TIMEOUT = 60
+SETTLE_SECONDS = 1.0
+BRIDGE_TIMEOUT = 180
+SERIES_TIMEOUT = 240
+
+# Bench-only globals that the marker scripts set around the init script in every document.
+MARK_START = "window.__benchInitStart = performance.now();\n"
+MARK_END = "\n;window.__benchInitEnd = performance.now();\n"
+
+# The storage writes that the init script must make in every document (eleven cookies through
+# document.cookie, two of them with the screen size and the time zone it has to look up, and one
+# local-storage entry), alone: the engine's floor for that part of the script's cost.
+STORAGE_WRITES = "".join(
+    "document.cookie = 'bench_cookie_%d=' + encodeURIComponent('value-%d') + "
+    "'; path=/; max-age=31536000; SameSite=Lax';\n" % (i, i) for i in range(9)) + (
+    "document.cookie = 'bench_screen=' + encodeURIComponent(screen.width + 'x' + screen.height) + "
+    "'; path=/; max-age=31536000; SameSite=Lax';\n"
+    "document.cookie = 'bench_zone=' + encodeURIComponent("
+    "Intl.DateTimeFormat().resolvedOptions().timeZone || 'UTC') + "
+    "'; path=/; max-age=31536000; SameSite=Lax';\n"
+    "try { localStorage.setItem('bench_device_id', 'desktop_0123456789abcdef01234567'); } "
+    "catch (error) {}\n")
+
+# Targets, as ratios to the floor measured in the same run.
+TARGET_STARTUP_RATIO = 1.05
+TARGET_MEMORY_EXTRA_MIB = 3.0
+TARGET_BRIDGE_RATIO = 1.2
+TARGET_INIT_SCRIPT_MS = 0.3
+
+
+def ms(seconds):
+    return seconds * 1000.0
+
+
+def fmt(value, digits=1):
+    if value is None or value != value:
+        return "-"
+    return "%.*f" % (digits, value)
+
+
+def verdict(ok):
+    return "met" if ok else "MISSED"
+
+
+class Bench:
+    """The shared X server, platform server and scratch folder of one bench run."""
+
+    def __init__(self, args):
+        self.args = args
+        self.scratch = Path(tempfile.mkdtemp(prefix="corvina-bench-"))
+        self.server = PlatformServer(args.port, static=static_files())
+        self.xserver = XServer()
+        self.results = {"machine": benchlib.machine_facts(), "load_samples": []}
+
+    def close(self):
+        self.xserver.stop()
+        self.server.close()
+        import shutil
+        shutil.rmtree(self.scratch, ignore_errors=True)
+
+    def note_load(self, label):
+        self.results["load_samples"].append([label, benchlib.load_average()])
+
+    def programs(self, floor_args=()):
+        return benchlib.programs(self.args.client, self.args.floor, floor_args)
+
+
+def static_files():
+    """The realistic page and its resources: style sheet, a library-sized script, the page's
+    own script, images and two data answers."""
+    files = {
+        "/page/doc": ("text/html; charset=utf-8", benchlib.page_file("doc.html")),
+        "/page/done": ("text/html; charset=utf-8", benchlib.page_file("done.html")),
+        "/static/app.css": ("text/css", benchlib.page_file("doc.css")),
+        "/static/app.js": ("text/javascript", benchlib.page_file("doc.js")),
+        "/static/vendor.js": ("text/javascript", vendor_script()),
+        "/api/courses": ("application/json", json.dumps(courses()).encode()),
+        "/api/user": ("application/json", json.dumps({"name": "Ada Student", "id": 4711}).encode()),
+    }
+    for i in range(8):
+        files["/static/img-%d.svg" % i] = ("image/svg+xml", svg_image(i))
+    return files
+
+
+def vendor_script():
+    """About 120 KiB of library code, as a platform page would load: many small functions of
+    which the page calls a few, so the engine parses all of it and runs little."""
+    parts = ["(() => {", "'use strict';", "const lib = {};"]
+    for i in range(700):
+        parts.append(
+            "lib.f%d = function (items, scale) {\n"
+            "  let total = %d;\n"
+            "  for (let k = 0; k < items.length; k++) {\n"
+            "    total += (items[k] * scale + %d) %% 97;\n"
+            "    if (total > 1e6) total = total / 3;\n"
+            "  }\n"
+            "  return {index: %d, total, label: 'unit-%d-' + String(total).slice(0, 4)};\n"
+            "};" % (i, i, i * 7, i, i))
+    parts.append("""
+const formatDuration = (minutes) => {
+  const hours = Math.floor(minutes / 60);
+  return hours ? hours + ' h ' + (minutes % 60) + ' min' : minutes + ' min';
+};
+const grades = (courses) => courses.slice(0, 24).map((course, i) => {
+  const score = lib['f' + (i % 700)]([course.minutes, i, 3], 2).total % 100;
+  return ['Unit ' + (i + 1), course.title, score + ' %', '2026-0' + (1 + i % 9) + '-1' + (i % 10)];
+});
+window.benchVendor = Object.freeze({formatDuration, grades});
+})();
+""")
+    return "\n".join(parts).encode()
+
+
+def courses():
+    kinds = ["video", "reading", "experiment", "quiz"]
+    topics = ["Motion", "Forces", "Energy", "Momentum", "Gravity", "Oscillations", "Waves",
+              "Sound", "Light", "Heat", "Pressure", "Fluids"]
+    return [{"title": "%s, part %d" % (topics[i % len(topics)], i // len(topics) + 1),
+             "minutes": 10 + (i * 13) % 80, "kind": kinds[i % len(kinds)]} for i in range(60)]
+
+
+def svg_image(seed):
+    shapes = []
+    for k in range(24):
+        shapes.append('<circle cx="%d" cy="%d" r="%d" fill="hsl(%d,60%%,60%%)" opacity="0.7"/>'
+                      % ((seed * 37 + k * 53) % 160, (seed * 17 + k * 29) % 120, 6 + (k * 7) % 20,
+                         (seed * 45 + k * 15) % 360))
+    return ('<svg xmlns="http://www.w3.org/2000/svg" width="160" height="120" viewBox="0 0 160 120">'
+            '<rect width="160" height="120" fill="#eef2fa"/>%s</svg>' % "".join(shapes)).encode()
+
+
+# ---------------------------------------------------------------------------------------------
+# Start-up
+
+
+def measure_startup(bench, program):
+    server = bench.server
+    since = server.mark()
+    run = Run(program, server.base_url, bench.xserver, bench.scratch)
+    try:
+        first = wait_for_event(server, run, lambda e: e.kind == "request" and e.path == "/",
+                               since, STARTUP_TIMEOUT, "the first request for the start address")
+        loaded = wait_for_event(server, run, lambda e: e.kind == "loaded", since,
+                                STARTUP_TIMEOUT, "the page's load report")
+        time.sleep(SETTLE_SECONDS)
+        memory = run.memory()
+    finally:
+        run.stop()
+    return {
+        "first_request_ms": ms(first.time - run.spawned),
+        "load_ms": ms(loaded.time - run.spawned),
+        "in_page_load_ms": float(loaded.query.get("in_page", "nan")),
+        "pss_mib": memory["pss_kib"] / 1024.0,
+        "rss_mib": memory["rss_kib"] / 1024.0,
+        "processes": memory["processes"],
+        "names": memory["names"],
+        "pss_mib_by_process": {name: kib / 1024.0
+                               for name, kib in memory["pss_kib_by_process"].items()},
+    }
+
+
+def startup(bench):
+    runs = bench.args.startup_runs
+    bench.server.isolated = False
+    bench.server.start_page = benchlib.page_file("start.html")
+    all_programs = bench.programs()
+    present = [p for p in all_programs if p.available]
+    notes = ["%s skipped: %s" % (p.name, p.note) for p in all_programs if not p.available]
+    samples = {p.name: [] for p in present}
+    print("\n== Start-up: %d interleaved runs per program after one warm-up round ==" % runs,
+          flush=True)
+    for turn in range(runs + 1):
+        for program in rotated(present, turn):
+            sample = measure_startup(bench, program)
+            if turn > 0:
+                samples[program.name].append(sample)
+            print("  %s %-15s first %7.1f ms  load %7.1f ms  PSS %6.1f MiB  (%d processes)"
+                  % ("warm-up" if turn == 0 else "run %d  " % turn, program.name,
+                     sample["first_request_ms"], sample["load_ms"], sample["pss_mib"],
+                     sample["processes"]), flush=True)
+        bench.note_load("start-up round %d" % turn)
+
+    summary = {}
+    for name, runs_of in samples.items():
+        summary[name] = {key: median([s[key] for s in runs_of])
+                         for key in ("first_request_ms", "load_ms", "in_page_load_ms",
+                                     "pss_mib", "rss_mib", "processes")}
+        summary[name]["process_names"] = runs_of[-1]["names"]
+        parts = sorted({part for s in runs_of for part in s["pss_mib_by_process"]})
+        summary[name]["pss_mib_by_process"] = {
+            part: median([s["pss_mib_by_process"].get(part, 0.0) for s in runs_of])
+            for part in parts}
+    floor = summary["floor"]
+    rows = []
+    for name, row in summary.items():
+        rows.append([name, fmt(row["first_request_ms"]), fmt(ratio(row["first_request_ms"],
+                     floor["first_request_ms"]), 2), fmt(row["load_ms"]),
+                     fmt(ratio(row["load_ms"], floor["load_ms"]), 2), fmt(row["pss_mib"]),
+                     "%+.1f" % (row["pss_mib"] - floor["pss_mib"]), fmt(row["rss_mib"]),
+                     "%d" % row["processes"]])
+    print()
+    print(format_table(["program", "first req ms", "x floor", "load ms", "x floor", "PSS MiB",
+                        "vs floor", "RSS MiB", "procs"], rows))
+    for name in ("corvina", "floor"):
+        print("  PSS MiB by process, %s: %s" % (name, ", ".join(
+            "%s %.1f" % item for item in summary[name]["pss_mib_by_process"].items())))
+    for note in notes:
+        print("  note: " + note)
+
+    client = summary["corvina"]
+    checks = [
+        ("start-up (first request) within %.2f x floor" % TARGET_STARTUP_RATIO,
+         ratio(client["first_request_ms"], floor["first_request_ms"]) <= TARGET_STARTUP_RATIO),
+        ("load within %.2f x floor" % TARGET_STARTUP_RATIO,
+         ratio(client["load_ms"], floor["load_ms"]) <= TARGET_STARTUP_RATIO),
+        ("tree PSS within floor + %.0f MiB" % TARGET_MEMORY_EXTRA_MIB,
+         client["pss_mib"] - floor["pss_mib"] <= TARGET_MEMORY_EXTRA_MIB),
+    ]
+    for name, row in summary.items():
+        if name in ("corvina", "floor"):
+            continue
+        checks.append(("ahead of %s on start-up, load and PSS" % name,
+                       client["first_request_ms"] < row["first_request_ms"]
+                       and client["load_ms"] < row["load_ms"]
+                       and client["pss_mib"] < row["pss_mib"]))
+    print_checks(checks)
+    bench.results["startup"] = {"runs": runs, "summary": summary, "samples": samples,
+                                "notes": notes, "checks": checks}
+
+
+# ---------------------------------------------------------------------------------------------
+# Bridge
+
+
+def latency_summary(parts):
+    """p50, p99 over the pooled latencies of all runs; calls per second as the median of the
+    runs' own rates."""
+    latencies = [value for part in parts for value in part["latencies"]]
+    rates = [len(part["latencies"]) / part["total_ms"] * 1000.0 for part in parts]
+    return {"p50_ms": percentile(latencies, 0.5), "p99_ms": percentile(latencies, 0.99),
+            "calls_per_s": median(rates), "calls": len(latencies)}
+
+
+def client_page_scripts(bench):
+    """The client's own page-side bridge scripts with their names filled in, for the floor's
+    attribution run; None when they are not where the GTK backend keeps them."""
+    folder = benchlib.REPO / "src" / "shell" / "gtk"
+    names = {"@REQUEST_EVENT@": "bench:invoke-request", "@RESPONSE_EVENT@": "bench:invoke-response",
+             "@HANDLER@": "benchInvoke"}
+    files = []
+    for source in ("invoke.js", "relay.js"):
+        path = folder / source
+        if not path.is_file():
+            return None
+        text = path.read_text()
+        for marker, value in names.items():
+            text = text.replace(marker, value)
+        target = bench.scratch / ("client-" + source)
+        target.write_text(text)
+        files.append(target)
+    return files
+
+
+def bridge(bench):
+    runs = bench.args.bridge_runs
+    bench.server.isolated = True
+    bench.server.start_page = benchlib.page_file("bridge.html")
+    by_name = {p.name: p for p in bench.programs(floor_args=("--bridge", "bench"))}
+    subjects = [by_name["corvina"], by_name["floor"]]
+    scripts = client_page_scripts(bench)
+    if scripts is not None:
+        # The engine plus the client's page scripts, answered by the floor: what is left to the
+        # client's native side is the difference to the client.
+        invoke, relay = scripts
+        floor_args = ["--bridge", "benchInvoke", "--world", "bench-bridge", "--reply-json",
+                      "--script", str(invoke), "--world-script", str(relay)]
+        subjects.append(Program("floor+scripts", lambda url, home: [
+            str(bench.args.floor), *floor_args, url]))
+    else:
+        print("  note: the client's page scripts were not found; no attribution run")
+    reports = {p.name: [] for p in subjects}
+    print("\n== Bridge: get_device_id against the bare script-message round trip, %d runs each =="
+          % runs, flush=True)
+    for turn in range(runs):
+        for program in rotated(subjects, turn):
+            since = bench.server.mark()
+            run = Run(program, bench.server.base_url, bench.xserver, bench.scratch)
+            try:
+                event = wait_for_event(bench.server, run,
+                                       lambda e: e.kind == "report" and isinstance(e.body, dict)
+                                       and e.body.get("kind") == "bridge",
+                                       since, BRIDGE_TIMEOUT, "the bridge report")
+            finally:
+                run.stop()
+            body = event.body
+            if "error" in body:
+                raise RuntimeError("%s: the bridge page failed: %s" % (program.name, body["error"]))
+            if not body.get("isolated"):
+                print("  note: the page was not cross-origin isolated; single-call times are "
+                      "coarse", flush=True)
+            reports[program.name].append(body)
+            print("  run %d %-13s sequential %6.0f calls/s  concurrent %6.0f calls/s"
+                  % (turn + 1, program.name, 1000.0 * len(body["sequential"]["latencies"])
+                     / body["sequential"]["total_ms"], 1000.0 * len(body["concurrent"]["latencies"])
+                     / body["concurrent"]["total_ms"]), flush=True)
+        bench.note_load("bridge round %d" % turn)
+
+    summary = {}
+    for name, bodies in reports.items():
+        summary[name] = {mode: latency_summary([b[mode] for b in bodies])
+                         for mode in ("sequential", "concurrent")}
+    rows = []
+    for mode in ("sequential", "concurrent"):
+        for name in summary:
+            row = summary[name][mode]
+            base = summary["floor"][mode]
+            rows.append([mode, name, fmt(row["p50_ms"], 3), fmt(ratio(row["p50_ms"], base["p50_ms"]), 2),
+                         fmt(row["p99_ms"], 3), fmt(ratio(row["p99_ms"], base["p99_ms"]), 2),
+                         fmt(row["calls_per_s"], 0),
+                         fmt(ratio(row["calls_per_s"], base["calls_per_s"]), 2)])
+    print()
+    print(format_table(["calls", "program", "p50 ms", "x bare", "p99 ms", "x bare", "calls/s",
+                        "x bare"], rows))
+    sequential = summary["corvina"]["sequential"]["p50_ms"]
+    bare = summary["floor"]["sequential"]["p50_ms"]
+    checks = [("bridge p50 (one after another) within %.1f x the bare round trip"
+               % TARGET_BRIDGE_RATIO, ratio(sequential, bare) <= TARGET_BRIDGE_RATIO)]
+    print_checks(checks)
+    bench.results["bridge"] = {"runs": runs, "summary": summary, "checks": checks}
+
+
+# ---------------------------------------------------------------------------------------------
+# Init script
+
+
+def print_init_script(printer):
+    result = subprocess.run([str(printer)], input="{}", capture_output=True, text=True,
+                            check=True, timeout=30)
+    return result.stdout
+
+
+def series_program(name, engine, scripts, floor):
+    if engine == "webkit":
+        args = []
+        for script in scripts:
+            args += ["--script", str(script)]
+        return Program(name, lambda url, home: [str(floor), *args, url])
+    runner = Path(__file__).resolve().parent / "chromium_series.mjs"
+    args = []
+    for script in scripts:
+        args += ["--script", str(script)]
+    return Program(name, lambda url, home: ["node", str(runner), "--url", url, *args,
+                                            "--timeout", str(SERIES_TIMEOUT)])
+
+
+def run_series(bench, program, token, documents):
+    server = bench.server
+    since = server.mark()
+    url = "%spage/doc?i=0&n=%d&run=%s" % (server.base_url, documents, token)
+    run = Run(program, url, bench.xserver, bench.scratch)
+    try:
+        wait_for_event(server, run, lambda e: e.kind == "request" and e.path == "/page/done",
+                       since, SERIES_TIMEOUT, "the end of the page series")
+        if program.name.startswith("chromium"):
+            # The runner closes its browser itself once the series is over.
+            try:
+                run.process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                pass
+    finally:
+        run.stop()
+    docs = [e.body for e in server.events(since)
+            if e.kind == "report" and isinstance(e.body, dict) and e.body.get("kind") == "doc"
+            and e.body.get("run") == token]
+    if len(docs) != documents:
+        raise RuntimeError("%s: %d of %d documents reported" % (program.name, len(docs), documents))
+    return docs
+
+
+def init_script(bench):
+    runs = bench.args.init_runs
+    documents = bench.args.documents
+    bench.server.isolated = True
+    text = print_init_script(bench.args.printer)
+    files = {}
+    for name, content in (("mark-start.js", MARK_START), ("with-init.js", text + MARK_END),
+                          ("without-init.js", MARK_END),
+                          ("storage-writes.js", STORAGE_WRITES + MARK_END)):
+        files[name] = bench.scratch / name
+        files[name].write_text(content)
+    start, with_init, without = files["mark-start.js"], files["with-init.js"], files["without-init.js"]
+    writes = files["storage-writes.js"]
+    engines = ["webkit"]
+    if benchlib.CHROMIUM.is_file():
+        engines.append("chromium")
+    variants = []
+    for engine in engines:
+        variants += [
+            series_program(engine + " with", engine, [start, with_init], bench.args.floor),
+            series_program(engine + " without", engine, [start, without], bench.args.floor),
+            series_program(engine + " writes", engine, [start, writes], bench.args.floor),
+        ]
+    if "chromium" not in engines:
+        print("  note: Chromium skipped: %s does not exist" % benchlib.CHROMIUM)
+    print("\n== Init script: %d runs of %d documents per variant ==" % (runs, documents), flush=True)
+    docs_of = {v.name: [] for v in variants}
+    for turn in range(runs):
+        for variant in rotated(variants, turn):
+            token = "%s-%d" % (variant.name.replace(" ", "-"), turn)
+            docs = run_series(bench, variant, token, documents)
+            docs_of[variant.name].extend(docs)
+            warm = [d for d in docs if d["index"] > 0]
+            print("  run %d %-17s init %s ms  load %s ms" % (
+                turn + 1, variant.name, fmt(median([d["init_ms"] for d in warm]), 3),
+                fmt(median([d["load_ms"] for d in warm]))), flush=True)
+        bench.note_load("init-script round %d" % turn)
+
+    summary = {}
+    for name, docs in docs_of.items():
+        warm = [d for d in docs if d["index"] > 0]
+        first = [d for d in docs if d["index"] == 0]
+        summary[name] = {
+            "init_ms_median": median([d["init_ms"] for d in warm]),
+            "init_ms_mean": sum(d["init_ms"] for d in warm) / len(warm),
+            "init_ms_p90": percentile([d["init_ms"] for d in warm], 0.9),
+            "init_ms_first_document": median([d["init_ms"] for d in first]),
+            "load_ms": median([d["load_ms"] for d in warm]),
+            "ready_ms": median([d["ready_ms"] for d in warm]),
+            "documents": len(warm),
+        }
+    rows = []
+    checks = []
+    breakdown = []
+    for engine in ("webkit", "chromium"):
+        with_name, without_name = engine + " with", engine + " without"
+        if with_name not in summary:
+            continue
+        for name in (with_name, without_name, engine + " writes"):
+            row = summary[name]
+            rows.append([name, fmt(row["init_ms_median"], 3), fmt(row["init_ms_mean"], 3),
+                         fmt(row["init_ms_p90"], 3), fmt(row["init_ms_first_document"], 3),
+                         fmt(row["load_ms"]), fmt(ratio(row["load_ms"], summary[without_name]["load_ms"]), 3),
+                         fmt(row["ready_ms"]), fmt(ratio(row["ready_ms"], summary[without_name]["ready_ms"]), 3)])
+        cost = summary[with_name]["init_ms_median"] - summary[without_name]["init_ms_median"]
+        writes_cost = (summary[engine + " writes"]["init_ms_median"]
+                       - summary[without_name]["init_ms_median"])
+        summary[with_name]["init_ms_net"] = cost
+        summary[with_name]["storage_writes_ms_net"] = writes_cost
+        breakdown.append("  %s: init script %.3f ms net per document, of which its cookie and "
+                         "storage writes alone take %.3f ms (%.0f %%)"
+                         % (engine, cost, writes_cost, 100.0 * ratio(writes_cost, cost)))
+        checks.append(("init script under %.1f ms per document in %s (net median %.3f ms)"
+                       % (TARGET_INIT_SCRIPT_MS, engine, cost), cost < TARGET_INIT_SCRIPT_MS))
+    print()
+    print(format_table(["variant", "init p50 ms", "mean", "p90", "1st doc", "load ms", "x without",
+                        "ready ms", "x without"], rows))
+    print("  (init: document start to the script's end, measured in the page; 'without' runs "
+          "only the markers; 'writes' runs only the eleven cookie writes (with the screen and "
+          "time-zone look-ups) and the storage write the script makes; 1st doc is each process's first, cold document)")
+    for line in breakdown:
+        print(line)
+    print_checks(checks)
+    bench.results["init_script"] = {"runs": runs, "documents": documents, "summary": summary,
+                                    "checks": checks}
+
+
+# ---------------------------------------------------------------------------------------------
+
+
+def print_checks(checks):
+    for name, ok in checks:
+        print("  target %-6s %s" % (verdict(ok), name))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--client", type=Path, required=True, help="the corvina executable")
+    parser.add_argument("--floor", type=Path, required=True, help="the floor program")
+    parser.add_argument("--printer", type=Path, required=True,
+                        help="corvina-print-init-script, which prints the init script")
+    parser.add_argument("--port", type=int, required=True,
+                        help="the platform port the client was built for")
+    parser.add_argument("--only", choices=["startup", "bridge", "init-script"], action="append",
+                        help="run only these benchmarks (repeatable)")
+    parser.add_argument("--startup-runs", type=int, default=6)
+    parser.add_argument("--bridge-runs", type=int, default=3)
+    parser.add_argument("--init-runs", type=int, default=3)
+    parser.add_argument("--documents", type=int, default=16,
+                        help="documents per init-script series")
+    parser.add_argument("--json", type=Path, help="also write every figure to this file")
+    args = parser.parse_args()
+    # Programs start in their own fresh folders, so every path is made absolute first.
+    for name in ("client", "floor", "printer"):
+        setattr(args, name, getattr(args, name).resolve())
+
+    if not benchlib.port_is_free(args.port):
+        sys.exit("port %d is taken: the client's platform port must be free for the bench "
+                 "(are end-to-end tests running?)" % args.port)
+    chosen = args.only or ["startup", "bridge", "init-script"]
+    bench = Bench(args)
+    began = time.monotonic()
+    try:
+        machine = bench.results["machine"]
+        print("machine: %s CPUs (%s), %s MiB; load average %s; WebKitGTK %s, Chromium %s"
+              % (machine.get("nproc"), machine.get("cpu"), machine.get("memory_mib"),
+                 " ".join(machine.get("loadavg_start", [])), machine.get("libwebkit2gtk-4.1-0"),
+                 machine.get("chromium")), flush=True)
+        if "startup" in chosen:
+            startup(bench)
+        if "bridge" in chosen:
+            bridge(bench)
+        if "init-script" in chosen:
+            init_script(bench)
+    finally:
+        bench.note_load("end")
+        bench.close()
+    bench.results["duration_s"] = time.monotonic() - began
+    print("\nload average during the run: %s" % "; ".join(
+        "%s: %s" % (label, " ".join(load)) for label, load in bench.results["load_samples"]))
+    print("bench took %.0f s" % bench.results["duration_s"])
+    if args.json:
+        args.json.write_text(json.dumps(bench.results, indent=1, default=str))
+
+
+if __name__ == "__main__":
+    main()
