@@ -11,6 +11,7 @@ namespace {
 constexpr std::string_view kLocalHost = "localhost";
 constexpr std::string_view kNotFoundBody = "Not Found";
 constexpr std::string_view kNotFoundContentType = "text/plain; charset=utf-8";
+constexpr const char* kContentTypeHeader = "Content-Type";
 constexpr int kStatusOk = 200;
 constexpr int kStatusNotFound = 404;
 
@@ -24,6 +25,10 @@ void finish(WebKitURISchemeRequest* request, int status, const char* reason, std
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), reason);
   const std::string type(content_type);
   webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+  // Without an explicit header, scripts reading the response would see no content type.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, kContentTypeHeader, type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 

@@ -66,7 +66,11 @@ class GtkBackend final : public Backend, public AppHandle, public builtins::Wind
   Result<void> init(const ShellConfig& config, std::vector<std::string> plugin_scripts) override {
     config_ = &config;
     if (!config.identifier.empty()) g_set_prgname(config.identifier.c_str());
-    if (!config.product_name.empty()) g_set_application_name(config.product_name.c_str());
+    // GLib takes the application name once per process.
+    if (!config.product_name.empty() && !application_name_set_) {
+      g_set_application_name(config.product_name.c_str());
+      application_name_set_ = true;
+    }
     // GTK gets no command line: the client's arguments have no effect.
     if (!gtk_init_check(nullptr, nullptr)) {
       return fail("failed to initialise GTK: cannot open the display");
@@ -173,6 +177,7 @@ class GtkBackend final : public Backend, public AppHandle, public builtins::Wind
     if (windows_.empty()) gtk_main_quit();
   }
 
+  static inline bool application_name_set_ = false;
   const ShellConfig* config_ = nullptr;
   GObjectPtr<WebKitWebContext> context_;
   ShellScripts scripts_;
