@@ -25,10 +25,10 @@ class AnswerRecorder {
 
   shell::Responder responder(std::size_t call = 0) {
     return shell::Responder([this, call](shell::Answer answer) {
-      {
-        std::lock_guard lock(mutex_);
-        entries_.push_back({call, std::move(answer)});
-      }
+      // Notified under the lock: a waiter that then destroys the recorder cannot race the
+      // notification.
+      std::lock_guard lock(mutex_);
+      entries_.push_back({call, std::move(answer)});
       changed_.notify_all();
     });
   }

@@ -65,5 +65,9 @@ TEST(DescribeJsonValueTest, QuotesStringsAsJson) {
   EXPECT_EQ(describe_json_value(json("a\"b")), "string \"a\\\"b\"");
 }
 
+TEST(DescribeJsonValueTest, ShowsBytesThatAreNotUtf8WithoutThrowing) {
+  EXPECT_EQ(describe_json_value(json("a\xff")), "string \"a\xef\xbf\xbd\"");
+}
+
 }  // namespace
 }  // namespace corvina::shell
