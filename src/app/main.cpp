@@ -1,4 +1,8 @@
 // Process entry: prepare the web view's environment, then hand control to the shell.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,10 +27,27 @@ constexpr std::string_view run_failure_text = "error while running tauri applica
   std::exit(fatal_exit_status);
 }
 
+// Started without a standard stream, the process would hand its number to the next file it
+// opens (the display connection, an engine socket), and diagnostic lines would be written into
+// that. Each closed standard descriptor is therefore parked on /dev/null before anything else.
+void park_closed_standard_streams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() returns the lowest free number, which is `fd`, since the lower ones are open.
+    const int parked = open("/dev/null", O_RDWR);
+    if (parked >= 0 && parked != fd) {
+      dup2(parked, fd);
+      close(parked);
+    }
+  }
+}
+
 }  // namespace
 
 int main() {
   using namespace corvina;
+
+  park_closed_standard_streams();
 
   // Replaces any inherited value, before anything else exists.
   const std::string variable(config::browser_arguments_variable);
