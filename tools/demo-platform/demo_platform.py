@@ -14,7 +14,7 @@ import threading
 from http import cookies
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
-from urllib.parse import parse_qsl, urlsplit
+from urllib.parse import parse_qsl, unquote, urlsplit
 
 SITE_DIR = Path(__file__).resolve().parent / "site"
 LISTEN_HOST = "127.0.0.1"
@@ -47,7 +47,8 @@ def request_record(handler):
         "path": url.path,
         "query": parse_qsl(url.query, keep_blank_values=True),
         "headers": [[name, value] for name, value in handler.headers.items()],
-        "cookies": {name: morsel.value for name, morsel in jar.items()},
+        # The client's script writes cookie values percent-encoded; show them as they were meant.
+        "cookies": {name: unquote(morsel.value) for name, morsel in jar.items()},
     }
 
 
