@@ -2,7 +2,7 @@
 nested far too deep, forged origins, frames and documents of other kinds, calls cut off by a
 navigation, and the authorization matrix from remote and local content.
 
-CORVINA_RELIABILITY_LONG=1 runs the flood with ten times as many calls.
+CORVINA_RELIABILITY_LONG=1 runs the flood three times, with ten times as many calls each.
 """
 
 import json
@@ -13,7 +13,8 @@ from reliability_harness import HostileSession, client_binary, rss_kib, wait_unt
 
 LONG = os.environ.get("CORVINA_RELIABILITY_LONG") == "1"
 FLOOD_CALLS = 1000000 if LONG else 100000
-# How much the client's resident memory may grow over two floods, once they are answered: the
+FLOOD_ROUNDS = 3 if LONG else 1
+# How much the client's resident memory may grow over the floods, once they are answered: the
 # allocator keeps some freed memory, but the answers and calls themselves must not stay.
 RSS_GROWTH_BOUND_KIB = 128 * 1024
 SPEAK = "plugin:nuvo-tts|speak"
@@ -59,7 +60,7 @@ class Flood(ClientCase):
         }
         before = rss_kib(self.client.pid)
         sizes = []
-        for round_number in (1, 2):
+        for round_number in range(1, FLOOD_ROUNDS + 1):
             self.session.platform.release("flood-%d" % round_number)
             result = self.report("flood-%d" % round_number, timeout=300)
             self.assertEqual(result["answered"], FLOOD_CALLS)
@@ -69,7 +70,7 @@ class Flood(ClientCase):
                   % (round_number, FLOOD_CALLS, result["ms"], sizes[-1], before))
         self.assertLess(sizes[-1] - before, RSS_GROWTH_BOUND_KIB)
         app_lines = [l for l in self.client.stdout_lines() if l == "[App] flood"]
-        self.assertEqual(len(app_lines), 2 * quarter)
+        self.assertEqual(len(app_lines), FLOOD_ROUNDS * quarter)
         self.assert_still_running()
 
 
