@@ -1,8 +1,8 @@
-"""Keyboard, clipboard and context-menu protection in the real window, driven with xdotool.
+"""What the user's keys, clicks and clipboard can do in the real window, driven with xdotool.
 
-The page reports every key press, context menu and copy event it receives after the document's
-own capture listeners, with whether the default action was prevented; the clipboard is read
-back with xclip.
+The page reports every key press, context menu, copy and link click it receives after the
+listeners the client put in place, with whether the default action was prevented; the
+clipboard is read back with xclip.
 """
 
 import subprocess
@@ -17,10 +17,10 @@ EDITABLE_TEXT = "copied from the notes"
 NEUTRAL_KEY = "Escape"
 
 
-class KeyboardAndClipboard(unittest.TestCase):
+class UserInput(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = Session("keys.html")
+        cls.session = Session("input.html")
         cls.clipboard_owner = None
         try:
             cls.xserver = cls.session.xserver
@@ -154,6 +154,22 @@ class KeyboardAndClipboard(unittest.TestCase):
         event = self.press("Print")
         self.assertTrue(event["prevented"], event)
         wait_until(lambda: self.clipboard() == "", what="the clipboard to be emptied")
+
+    def test_new_window_link_to_another_origin_opens_nothing(self):
+        x, y = self.points["blankOther"]
+        self.xdotool("mousemove", str(x), str(y), "click", "1")
+        click = self.next_event("click")
+        self.assertTrue(click["prevented"], click)
+        # Held Alt leaves the click to the web view's own handling.
+        self.xdotool("keydown", "alt", "click", "1", "keyup", "alt")
+        alt_click = self.next_event("click")
+        self.assertTrue(alt_click["alt"], alt_click)
+        self.assertFalse(alt_click["prevented"], alt_click)
+        # Nothing was opened: the other origin never saw the link's address, no second window.
+        self.press(NEUTRAL_KEY)
+        self.assertEqual([r for r in self.recorder.requests() if r.query_value("probe") == "blank-link"],
+                         [])
+        self.assertEqual(len(self.xserver.visible_windows_of(self.session.client.pid)), 1)
 
     def test_right_click_opens_no_context_menu(self):
         for target in ["text", "field", "editable"]:

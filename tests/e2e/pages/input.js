@@ -1,5 +1,5 @@
-// Reports every key press, context menu and copy that reaches the page, after the document's own
-// capture listeners have run, with whether its default action was prevented.
+// Reports every key press, context menu, copy and link click that reaches the page, after the
+// listeners the client put in place have run, with whether its default action was prevented.
 'use strict';
 
 const MODIFIERS = new Set(['Control', 'Shift', 'Alt', 'Meta']);
@@ -26,6 +26,14 @@ window.addEventListener('keydown', (event) => {
 });
 window.addEventListener('contextmenu', (event) => reportEvent('event', event, { type: 'contextmenu' }));
 window.addEventListener('copy', (event) => reportEvent('event', event, { type: 'copy' }));
+window.addEventListener('click', (event) => {
+  const link = event.target.closest && event.target.closest('a');
+  if (link) {
+    reportEvent('event', event, { type: 'click', link: link.id, alt: event.altKey });
+    // Keep the test page in place whatever the default action would be.
+    event.preventDefault();
+  }
+});
 
 // Clicking a field selects its whole text, so that a copy there takes all of it.
 document.getElementById('field').addEventListener('click', (event) => event.target.select());
@@ -44,5 +52,8 @@ function centre(id) {
 
 e2eReport('ready', {
   scale: window.devicePixelRatio,
-  targets: { text: centre('text'), field: centre('field'), editable: centre('editable') },
+  targets: {
+    text: centre('text'), field: centre('field'), editable: centre('editable'),
+    blankOther: centre('blank-other'),
+  },
 });
