@@ -152,6 +152,8 @@ class Recorder:
         self._changed = threading.Condition()
         self._requests = []
         self._reports = []
+        # Called while waiting; raises to end a wait early, for example when the client died.
+        self.watch = None
 
     def add_request(self, record):
         with self._changed:
@@ -183,7 +185,9 @@ class Recorder:
                 if remaining <= 0:
                     raise TimeoutError("timed out after %.0f s waiting for %s; reports so far: %s"
                                        % (timeout, what, [r.get("name") for r in self._reports]))
-                self._changed.wait(remaining)
+                self._changed.wait(min(remaining, 0.5))
+                if self.watch is not None:
+                    self.watch()
 
     def wait_for_report(self, name, timeout=DEFAULT_TIMEOUT):
         """The first report posted under `name`; its value."""
@@ -549,10 +553,14 @@ class Client:
         return windows[0]
 
     def _alive_and(self, value):
+        self.check_running()
+        return value
+
+    def check_running(self):
+        """Raises if the client has exited, with what it wrote to standard error."""
         if self.process.poll() is not None:
             raise RuntimeError("the client exited with status %s; stderr:\n%s"
-                               % (self.process.returncode, self.stderr_text()))
-        return value
+                               % (self.process.returncode, self.stderr_text()[-4000:]))
 
     def web_processes(self):
         return [pid for pid in child_pids(self.pid) if process_name(pid).startswith("WebKitWebProces")]
@@ -582,6 +590,7 @@ class Session:
             self.xserver = XServer()
             self.client = Client(self.xserver, args=args, extra_env=extra_env, device_id=device_id,
                                  binary=binary)
+            self.platform.recorder.watch = self.client.check_running
         except BaseException:
             self.stop()
             raise
