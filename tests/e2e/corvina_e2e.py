@@ -306,13 +306,17 @@ class TestPlatform:
         self.other_origin = self._serve(0)
 
     def _serve(self, port):
-        origin_holder = {}
         handler = type("Handler", (_PlatformHandler,), {"platform": self})
-        server = ThreadingHTTPServer((LOOPBACK, port), handler)
+        try:
+            server = ThreadingHTTPServer((LOOPBACK, port), handler)
+        except OSError as error:
+            self.close()
+            raise RuntimeError("cannot listen on %s:%d, the platform port the client was built "
+                               "for (is the demo platform or another test run using it?): %s"
+                               % (LOOPBACK, port, error)) from error
         server.daemon_threads = True
         origin = "http://%s:%d" % (LOOPBACK, server.server_address[1])
         handler.origin = origin
-        origin_holder["origin"] = origin
         thread = threading.Thread(target=server.serve_forever, daemon=True)
         thread.start()
         self._servers.append(server)
