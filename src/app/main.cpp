@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
