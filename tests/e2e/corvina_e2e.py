@@ -502,11 +502,13 @@ def process_name(pid):
 class Client:
     """The corvina executable in its own data, cache and config folders, output in files."""
 
-    def __init__(self, xserver, args=(), extra_env=None, device_id=None, binary=None):
+    def __init__(self, xserver, args=(), extra_env=None, device_id=None, binary=None,
+                 data_home=None):
+        """`data_home` shares another client's data folder (XDG_DATA_HOME) instead of a new one."""
         self.xserver = xserver
         self.home = Path(tempfile.mkdtemp(prefix="corvina-e2e-"))
-        self.data_home = self.home / "data"
-        self.data_home.mkdir()
+        self.data_home = Path(data_home) if data_home is not None else self.home / "data"
+        self.data_home.mkdir(exist_ok=True)
         if device_id is not None:
             self.device_id_path.parent.mkdir(parents=True)
             self.device_id_path.write_bytes(device_id.encode("utf-8"))
