@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
