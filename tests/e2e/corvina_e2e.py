@@ -76,6 +76,12 @@ def _die_with_parent():
     _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
 
 
+def _die_with_parent_without_stdout():
+    """As _die_with_parent, and the child starts with no standard output at all."""
+    _die_with_parent()
+    os.close(1)
+
+
 def wait_until(condition, timeout=DEFAULT_TIMEOUT, interval=0.05, what="condition"):
     """Polls `condition` until it returns a true value, which is returned; fails at the deadline."""
     deadline = time.monotonic() + timeout
@@ -503,8 +509,9 @@ class Client:
     """The corvina executable in its own data, cache and config folders, output in files."""
 
     def __init__(self, xserver, args=(), extra_env=None, device_id=None, binary=None,
-                 data_home=None):
-        """`data_home` shares another client's data folder (XDG_DATA_HOME) instead of a new one."""
+                 data_home=None, without_stdout=False):
+        """`data_home` shares another client's data folder (XDG_DATA_HOME) instead of a new one;
+        `without_stdout` starts the client with standard output closed, as from a desktop."""
         self.xserver = xserver
         self.home = Path(tempfile.mkdtemp(prefix="corvina-e2e-"))
         self.data_home = Path(data_home) if data_home is not None else self.home / "data"
@@ -536,7 +543,9 @@ class Client:
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.process = subprocess.Popen([binary or client_binary(), *args], env=env, stdout=out,
                                             stderr=err, stdin=subprocess.DEVNULL,
-                                            cwd=str(self.home), preexec_fn=_die_with_parent)
+                                            cwd=str(self.home),
+                                            preexec_fn=_die_with_parent_without_stdout
+                                            if without_stdout else _die_with_parent)
         self.pid = self.process.pid
 
     @property
@@ -588,14 +597,15 @@ class Client:
 class Session:
     """A platform, an X server and one client, torn down in reverse order."""
 
-    def __init__(self, root_page, args=(), extra_env=None, device_id=None, binary=None):
+    def __init__(self, root_page, args=(), extra_env=None, device_id=None, binary=None,
+                 without_stdout=False):
         self.platform = TestPlatform(root_page)
         self.xserver = None
         self.client = None
         try:
             self.xserver = XServer()
             self.client = Client(self.xserver, args=args, extra_env=extra_env, device_id=device_id,
-                                 binary=binary)
+                                 binary=binary, without_stdout=without_stdout)
             self.platform.recorder.watch = self.client.check_running
         except BaseException:
             self.stop()

@@ -81,5 +81,20 @@ class StartConditions(unittest.TestCase):
         self.assertEqual(self.second_exit_status, 0)
 
 
+class WithoutStandardOutput(unittest.TestCase):
+    """Started from a desktop, the client has no standard output; it runs all the same."""
+
+    def test_commands_answer_and_closing_exits_with_status_zero(self):
+        session = Session("identify.html", without_stdout=True)
+        try:
+            recorder = session.recorder
+            self.assertTrue(recorder.wait_for_report("device-id", timeout=60)["resolved"])
+            self.assertEqual(recorder.wait_for_report("log"),
+                             {"bridge": True, "resolved": True, "value": None})
+            self.assertEqual(session.client.close(), 0)
+        finally:
+            session.stop()
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -118,6 +118,8 @@ function pageMarks() {
 }
 
 async function run() {
+  // The window keeps its own title whatever the page calls itself.
+  document.title = 'A title set by the page script';
   await e2eReport('bridge', { type: typeof internals, invoke: typeof (internals && internals.invoke) });
   await e2eReport('marks', pageMarks());
 
