@@ -64,6 +64,15 @@ LINE_APP = "[App] "
 BROWSER_ARGUMENTS = ("--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
                      "--autoplay-policy=no-user-gesture-required")
 BROWSER_ARGUMENTS_VARIABLE = "WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"
+SPEAK_COMMAND = "plugin:nuvo-tts|speak"
+
+
+def refusal(command):
+    """The failure text of a command the permission table does not grant the caller."""
+    return "Command %s not allowed by ACL" % command
+
+
+SPEAK_REFUSED = refusal(SPEAK_COMMAND)
 
 
 _libc = ctypes.CDLL(ctypes.util.find_library("c") or "libc.so.6", use_errno=True)
@@ -374,10 +383,10 @@ class XServer:
     def env(self):
         return {"DISPLAY": self.display}
 
-    def run(self, *command, check=True, input_text=None):
+    def run(self, *command, check=True):
         """Runs an X tool against this display and returns its standard output."""
         result = subprocess.run(list(command), env={**os.environ, **self.env()}, check=check,
-                                capture_output=True, text=True, input=input_text, timeout=30)
+                                capture_output=True, text=True, timeout=30)
         return result.stdout
 
     def visible_windows_of(self, pid):
@@ -397,9 +406,6 @@ class XServer:
 
     def property_text(self, window, name):
         return self.run("xprop", "-id", str(window), name)
-
-    def screenshot(self, path):
-        self.run("import", "-window", "root", str(path))
 
     def close_window(self, window):
         """Asks a window to close as a window manager does for the user: WM_DELETE_WINDOW."""

@@ -3,9 +3,7 @@ address of its own (blob:, data:): such documents are refused the local-only com
 
 import unittest
 
-from corvina_e2e import Session
-
-SPEAK_REFUSED = "Command plugin:nuvo-tts|speak not allowed by ACL"
+from corvina_e2e import SPEAK_REFUSED, Session
 
 
 class DocumentsWithoutAnAddress(unittest.TestCase):

@@ -4,14 +4,14 @@ the test build's embedded files: the local-only commands answer there as they sh
 import json
 import unittest
 
-from corvina_e2e import LINE_APP, Session, client_binary
+from corvina_e2e import LINE_APP, Session, client_binary, refusal
 
 LOCAL_PREFIX = LINE_APP + "e2e-local "
 WINDOW_TITLE = "Corvina"
 
 
 def refused(command):
-    return {"resolved": False, "error": "Command %s not allowed by ACL" % command}
+    return {"resolved": False, "error": refusal(command)}
 
 
 class LocalContent(unittest.TestCase):

@@ -13,11 +13,10 @@ from urllib.parse import quote, unquote
 
 from corvina_e2e import (APP_VERSION, BROWSER_ARGUMENTS, BROWSER_ARGUMENTS_VARIABLE, COOKIE_NAMES,
                          HEADER_DEVICE_ID, HEADER_IS_APP, LINE_APP, LINE_DEVICE_ID,
-                         LINE_DEVICE_INFO, LINE_USER_AGENT, SCREEN_SIZE, START_QUERY_KEYS, Session,
-                         process_environ,
+                         LINE_DEVICE_INFO, LINE_USER_AGENT, SCREEN_SIZE, SPEAK_REFUSED,
+                         START_QUERY_KEYS, UA_SUFFIX, Session, process_environ,
                          wait_until)
 
-SPEAK_REFUSED = "Command plugin:nuvo-tts|speak not allowed by ACL"
 WINDOW_TITLE = "Corvina"
 WINDOW_SIZE = (1600, 1000)
 WINDOW_MIN_SIZE = (800, 600)
@@ -63,7 +62,6 @@ class PlatformRun(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.session = Session("probe.html",
-                              args=[],
                               extra_env={BROWSER_ARGUMENTS_VARIABLE: INHERITED_BROWSER_ARGUMENTS})
         try:
             cls._drive()
@@ -184,7 +182,7 @@ class PlatformRun(unittest.TestCase):
         self.assertEqual(marks["localStorageId"], self.device_id_file)
         self.assertEqual(marks["rootMark"], "true")
         self.assertIn("tauri_device_id=" + self.device_id_file, marks["cookieText"])
-        self.assertTrue(marks["userAgent"].endswith("TauriApp/" + APP_VERSION))
+        self.assertTrue(marks["userAgent"].endswith(UA_SUFFIX))
 
     # --- commands ----------------------------------------------------------------------------
 
