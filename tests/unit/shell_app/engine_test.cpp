@@ -221,6 +221,22 @@ TEST(EngineScheme, ServesOnlyExactPathsOfTheTableWithTheirContentType) {
   EXPECT_EQ(r["secure"], true);
 }
 
+TEST(EngineScheme, OtherHostsOfTheSchemeAreNotFound) {
+  PageRun run;
+  run.url = kLocal + "/t.html";
+  run.local_pages["/t.html"] = kPagePrelude + "location.href = 'corvina://elsewhere/t.html';" + kPageEnd;
+  // The error page has no script of its own; the window's script reports what it shows.
+  run.init_scripts = {R"(
+if (location.host === 'elsewhere') {
+  addEventListener('DOMContentLoaded', () => window.__TAURI_INTERNALS__.invoke('report',
+      {href: location.href, text: document.body ? document.body.textContent : ''}));
+})"};
+  const json r = run_page(std::move(run));
+  ASSERT_TRUE(r.is_object()) << r;
+  EXPECT_EQ(r["href"], "corvina://elsewhere/t.html");
+  EXPECT_EQ(r["text"], "Not Found");
+}
+
 TEST(EngineBridge, AnAnswerForAPageThatNavigatedAwayIsDroppedCleanly) {
   auto counters = std::make_shared<ProbeCounters>();
   PageRun run;
