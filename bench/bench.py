@@ -172,6 +172,7 @@ def measure_startup(bench, program):
                                 STARTUP_TIMEOUT, "the page's load report")
         time.sleep(SETTLE_SECONDS)
         memory = run.memory()
+        window = bench.xserver.largest_window()
     finally:
         run.stop()
     return {
@@ -180,10 +181,14 @@ def measure_startup(bench, program):
         "in_page_load_ms": float(loaded.query.get("in_page", "nan")),
         "pss_mib": memory["pss_kib"] / 1024.0,
         "rss_mib": memory["rss_kib"] / 1024.0,
+        "uss_mib": memory["uss_kib"] / 1024.0,
+        "window": window,
         "processes": memory["processes"],
         "names": memory["names"],
         "pss_mib_by_process": {name: kib / 1024.0
                                for name, kib in memory["pss_kib_by_process"].items()},
+        "uss_mib_by_process": {name: kib / 1024.0
+                               for name, kib in memory["uss_kib_by_process"].items()},
     }
 
 
@@ -192,6 +197,12 @@ def startup(bench):
     bench.server.isolated = False
     bench.server.start_page = benchlib.page_file("start.html")
     all_programs = bench.programs()
+    scripts = client_page_scripts(bench)
+    if scripts is not None:
+        # The floor with every page script the client injects: splits the client's extra cost
+        # between those scripts (with the bridge's isolated world) and its native side.
+        all_programs.insert(2, floor_with_client_scripts(
+            bench, scripts, ["relay", "invoke", "opener", "init"]))
     present = [p for p in all_programs if p.available]
     notes = ["%s skipped: %s" % (p.name, p.note) for p in all_programs if not p.available]
     samples = {p.name: [] for p in present}
@@ -202,36 +213,40 @@ def startup(bench):
             sample = measure_startup(bench, program)
             if turn > 0:
                 samples[program.name].append(sample)
-            print("  %s %-15s first %7.1f ms  load %7.1f ms  PSS %6.1f MiB  (%d processes)"
-                  % ("warm-up" if turn == 0 else "run %d  " % turn, program.name,
-                     sample["first_request_ms"], sample["load_ms"], sample["pss_mib"],
-                     sample["processes"]), flush=True)
+            print("  %s %-15s first %7.1f ms  load %7.1f ms  PSS %6.1f MiB  USS %6.1f MiB  "
+                  "(%d processes)" % ("warm-up" if turn == 0 else "run %d  " % turn, program.name,
+                                     sample["first_request_ms"], sample["load_ms"],
+                                     sample["pss_mib"], sample["uss_mib"], sample["processes"]),
+                  flush=True)
         bench.note_load("start-up round %d" % turn)
 
     summary = {}
     for name, runs_of in samples.items():
         summary[name] = {key: median([s[key] for s in runs_of])
                          for key in ("first_request_ms", "load_ms", "in_page_load_ms",
-                                     "pss_mib", "rss_mib", "processes")}
+                                     "pss_mib", "rss_mib", "uss_mib", "processes")}
         summary[name]["process_names"] = runs_of[-1]["names"]
-        parts = sorted({part for s in runs_of for part in s["pss_mib_by_process"]})
-        summary[name]["pss_mib_by_process"] = {
-            part: median([s["pss_mib_by_process"].get(part, 0.0) for s in runs_of])
-            for part in parts}
+        summary[name]["window"] = runs_of[-1]["window"]
+        for measure in ("pss_mib_by_process", "uss_mib_by_process"):
+            parts = sorted({part for s in runs_of for part in s[measure]})
+            summary[name][measure] = {part: median([s[measure].get(part, 0.0) for s in runs_of])
+                                      for part in parts}
     floor = summary["floor"]
     rows = []
     for name, row in summary.items():
         rows.append([name, fmt(row["first_request_ms"]), fmt(ratio(row["first_request_ms"],
                      floor["first_request_ms"]), 2), fmt(row["load_ms"]),
                      fmt(ratio(row["load_ms"], floor["load_ms"]), 2), fmt(row["pss_mib"]),
-                     "%+.1f" % (row["pss_mib"] - floor["pss_mib"]), fmt(row["rss_mib"]),
-                     "%d" % row["processes"]])
+                     "%+.1f" % (row["pss_mib"] - floor["pss_mib"]), fmt(row["uss_mib"]),
+                     "%+.1f" % (row["uss_mib"] - floor["uss_mib"]), fmt(row["rss_mib"]),
+                     "%d" % row["processes"], row["window"] or "?"])
     print()
     print(format_table(["program", "first req ms", "x floor", "load ms", "x floor", "PSS MiB",
-                        "vs floor", "RSS MiB", "procs"], rows))
-    for name in ("corvina", "floor"):
-        print("  PSS MiB by process, %s: %s" % (name, ", ".join(
-            "%s %.1f" % item for item in summary[name]["pss_mib_by_process"].items())))
+                        "vs floor", "USS MiB", "vs floor", "RSS MiB", "procs", "window"], rows))
+    for name in summary:
+        if name in ("corvina", "floor", "floor+scripts"):
+            print("  USS MiB by process, %s: %s" % (name, ", ".join(
+                "%s %.1f" % item for item in summary[name]["uss_mib_by_process"].items())))
     for note in notes:
         print("  note: " + note)
 
@@ -243,14 +258,17 @@ def startup(bench):
          ratio(client["load_ms"], floor["load_ms"]) <= TARGET_STARTUP_RATIO),
         ("tree PSS within floor + %.0f MiB" % TARGET_MEMORY_EXTRA_MIB,
          client["pss_mib"] - floor["pss_mib"] <= TARGET_MEMORY_EXTRA_MIB),
+        ("tree USS within floor + %.0f MiB" % TARGET_MEMORY_EXTRA_MIB,
+         client["uss_mib"] - floor["uss_mib"] <= TARGET_MEMORY_EXTRA_MIB),
     ]
     for name, row in summary.items():
-        if name in ("corvina", "floor"):
+        if name in ("corvina", "floor", "floor+scripts"):
             continue
-        checks.append(("ahead of %s on start-up, load and PSS" % name,
+        checks.append(("ahead of %s on start-up and load" % name,
                        client["first_request_ms"] < row["first_request_ms"]
-                       and client["load_ms"] < row["load_ms"]
-                       and client["pss_mib"] < row["pss_mib"]))
+                       and client["load_ms"] < row["load_ms"]))
+        checks.append(("ahead of %s on memory (PSS)" % name, client["pss_mib"] < row["pss_mib"]))
+        checks.append(("ahead of %s on memory (USS)" % name, client["uss_mib"] < row["uss_mib"]))
     print_checks(checks)
     bench.results["startup"] = {"runs": runs, "summary": summary, "samples": samples,
                                 "notes": notes, "checks": checks}
@@ -270,23 +288,35 @@ def latency_summary(parts):
 
 
 def client_page_scripts(bench):
-    """The client's own page-side bridge scripts with their names filled in, for the floor's
-    attribution run; None when they are not where the GTK backend keeps them."""
-    folder = benchlib.REPO / "src" / "shell" / "gtk"
+    """The client's own page scripts with their names filled in, for the floor's attribution
+    runs: {"invoke", "relay", "opener", "init"} to file paths, or None when they are not where
+    the shell keeps them. The relay belongs in an isolated world, the others in the page."""
     names = {"@REQUEST_EVENT@": "bench:invoke-request", "@RESPONSE_EVENT@": "bench:invoke-response",
-             "@HANDLER@": "benchInvoke"}
-    files = []
-    for source in ("invoke.js", "relay.js"):
-        path = folder / source
+             "@HANDLER@": "benchInvoke", "@OPEN_URL_COMMAND@": "plugin:opener|open_url"}
+    sources = {"invoke": benchlib.REPO / "src/shell/gtk/invoke.js",
+               "relay": benchlib.REPO / "src/shell/gtk/relay.js",
+               "opener": benchlib.REPO / "src/shell/opener/opener.js"}
+    files = {}
+    for key, path in sources.items():
         if not path.is_file():
             return None
         text = path.read_text()
         for marker, value in names.items():
             text = text.replace(marker, value)
-        target = bench.scratch / ("client-" + source)
-        target.write_text(text)
-        files.append(target)
+        files[key] = bench.scratch / ("client-%s.js" % key)
+        files[key].write_text(text)
+    files["init"] = bench.scratch / "client-init.js"
+    files["init"].write_text(print_init_script(bench.args.printer))
     return files
+
+
+def floor_with_client_scripts(bench, scripts, keys):
+    """The floor running the client's page scripts named by `keys`, with the bridge's handler in
+    its isolated world answering in the client's answer format."""
+    args = ["--bridge", "benchInvoke", "--world", "bench-bridge", "--reply-json"]
+    for key in keys:
+        args += ["--world-script" if key == "relay" else "--script", str(scripts[key])]
+    return Program("floor+scripts", lambda url, home: [str(bench.args.floor), *args, url])
 
 
 def bridge(bench):
@@ -297,13 +327,9 @@ def bridge(bench):
     subjects = [by_name["corvina"], by_name["floor"]]
     scripts = client_page_scripts(bench)
     if scripts is not None:
-        # The engine plus the client's page scripts, answered by the floor: what is left to the
-        # client's native side is the difference to the client.
-        invoke, relay = scripts
-        floor_args = ["--bridge", "benchInvoke", "--world", "bench-bridge", "--reply-json",
-                      "--script", str(invoke), "--world-script", str(relay)]
-        subjects.append(Program("floor+scripts", lambda url, home: [
-            str(bench.args.floor), *floor_args, url]))
+        # The engine plus the client's bridge scripts, answered by the floor: what is left to
+        # the client's native side is the difference to the client.
+        subjects.append(floor_with_client_scripts(bench, scripts, ["invoke", "relay"]))
     else:
         print("  note: the client's page scripts were not found; no attribution run")
     reports = {p.name: [] for p in subjects}
@@ -511,7 +537,7 @@ def main():
                         help="the platform port the client was built for")
     parser.add_argument("--only", choices=["startup", "bridge", "init-script"], action="append",
                         help="run only these benchmarks (repeatable)")
-    parser.add_argument("--startup-runs", type=int, default=6)
+    parser.add_argument("--startup-runs", type=int, default=5)
     parser.add_argument("--bridge-runs", type=int, default=3)
     parser.add_argument("--init-runs", type=int, default=3)
     parser.add_argument("--documents", type=int, default=16,

@@ -290,6 +290,22 @@ class XServer:
             raise RuntimeError("Xvfb did not report a display number")
         self.display = ":" + number
 
+    def largest_window(self):
+        """The size of the largest top-level window on the display, as "WxH": with one program
+        on screen at a time, that is its main window."""
+        try:
+            out = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True,
+                                 text=True, timeout=10, env={**os.environ, "DISPLAY": self.display})
+        except (OSError, subprocess.TimeoutExpired):
+            return None
+        import re
+        sizes = [(int(w), int(h)) for w, h in re.findall(r"\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+",
+                                                       out.stdout)]
+        if not sizes:
+            return None
+        width, height = max(sizes, key=lambda size: size[0] * size[1])
+        return "%dx%d" % (width, height)
+
     def stop(self):
         if self.process.poll() is None:
             self.process.terminate()
@@ -348,9 +364,13 @@ def process_name(pid):
 
 
 def tree_memory(pids):
-    """Sums of PSS and RSS in KiB over the processes, from /proc/<pid>/smaps_rollup, and the
-    PSS of each process by its name (the root is named "main")."""
-    pss = rss = 0
+    """Sums in KiB over the processes, from /proc/<pid>/smaps_rollup: PSS, RSS and USS (private
+    pages only), and the PSS of each process by its name (the first is named "main").
+
+    PSS shares a library's pages among every process on the machine that maps them, so it moves
+    with whatever else runs (other WebKit programs, say); USS leaves shared pages out and stays
+    put, which makes it the steadier measure of what one program adds over another."""
+    totals = {"pss_kib": 0, "rss_kib": 0, "uss_kib": 0}
     counted = 0
     by_name = {}
     for index, pid in enumerate(pids):
@@ -360,15 +380,29 @@ def tree_memory(pids):
             continue
         counted += 1
         own = 0
+        private = 0
         for line in text.splitlines():
-            if line.startswith("Pss:"):
-                own = int(line.split()[1])
-                pss += own
-            elif line.startswith("Rss:"):
-                rss += int(line.split()[1])
+            key, _, rest = line.partition(":")
+            fields = rest.split()
+            if not fields or not fields[0].isdigit():
+                continue
+            value = int(fields[0])
+            if key == "Pss":
+                own = value
+                totals["pss_kib"] += value
+            elif key == "Rss":
+                totals["rss_kib"] += value
+            elif key in ("Private_Clean", "Private_Dirty", "Private_Hugetlb"):
+                totals["uss_kib"] += value
+                private += value
         name = "main" if index == 0 else process_name(pid)
-        by_name[name] = by_name.get(name, 0) + own
-    return {"pss_kib": pss, "rss_kib": rss, "processes": counted, "pss_kib_by_process": by_name}
+        by_name.setdefault(name, [0, 0])
+        by_name[name][0] += own
+        by_name[name][1] += private
+    totals.update({"processes": counted,
+                   "pss_kib_by_process": {name: kib[0] for name, kib in by_name.items()},
+                   "uss_kib_by_process": {name: kib[1] for name, kib in by_name.items()}})
+    return totals
 
 
 class Program:
