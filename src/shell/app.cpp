@@ -40,7 +40,7 @@ Result<void> open_declared_windows(const ShellConfig& config, AppHandle& app) {
   for (const auto& declared : config.windows) {
     if (!declared.create_at_start) continue;
     WindowSpec spec = declared.spec;
-    spec.url = "corvina://localhost/" + declared.content_path;
+    spec.url = std::string(kLocalAddressPrefix) + declared.content_path;
     if (auto opened = app.create_window(spec); !opened) return opened;
   }
   return {};

@@ -11,13 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "common/result.h"
+#include "shell/app.h"
 
 namespace corvina::shell::gtk {
-
-// The app's own scheme and the address prefix of every document served from it.
-inline constexpr std::string_view kAppScheme = "corvina";
-inline constexpr std::string_view kLocalOrigin = "corvina://localhost";
-inline constexpr std::string_view kLocalAddressPrefix = "corvina://localhost/";
 
 // Wire names shared by the page-side scripts and the backend: the events between the page's
 // invoke and the relay, and the relay's script world and message handler.
