@@ -182,13 +182,14 @@ def measure_startup(bench, program):
         "pss_mib": memory["pss_kib"] / 1024.0,
         "rss_mib": memory["rss_kib"] / 1024.0,
         "uss_mib": memory["uss_kib"] / 1024.0,
+        "own_mib": memory["own_kib"] / 1024.0,
         "window": window,
         "processes": memory["processes"],
         "names": memory["names"],
         "pss_mib_by_process": {name: kib / 1024.0
                                for name, kib in memory["pss_kib_by_process"].items()},
-        "uss_mib_by_process": {name: kib / 1024.0
-                               for name, kib in memory["uss_kib_by_process"].items()},
+        "own_mib_by_process": {name: kib / 1024.0
+                               for name, kib in memory["own_kib_by_process"].items()},
     }
 
 
@@ -213,10 +214,10 @@ def startup(bench):
             sample = measure_startup(bench, program)
             if turn > 0:
                 samples[program.name].append(sample)
-            print("  %s %-15s first %7.1f ms  load %7.1f ms  PSS %6.1f MiB  USS %6.1f MiB  "
+            print("  %s %-15s first %7.1f ms  load %7.1f ms  PSS %6.1f MiB  own %6.1f MiB  "
                   "(%d processes)" % ("warm-up" if turn == 0 else "run %d  " % turn, program.name,
                                      sample["first_request_ms"], sample["load_ms"],
-                                     sample["pss_mib"], sample["uss_mib"], sample["processes"]),
+                                     sample["pss_mib"], sample["own_mib"], sample["processes"]),
                   flush=True)
         bench.note_load("start-up round %d" % turn)
 
@@ -224,10 +225,10 @@ def startup(bench):
     for name, runs_of in samples.items():
         summary[name] = {key: median([s[key] for s in runs_of])
                          for key in ("first_request_ms", "load_ms", "in_page_load_ms",
-                                     "pss_mib", "rss_mib", "uss_mib", "processes")}
+                                     "pss_mib", "rss_mib", "uss_mib", "own_mib", "processes")}
         summary[name]["process_names"] = runs_of[-1]["names"]
         summary[name]["window"] = runs_of[-1]["window"]
-        for measure in ("pss_mib_by_process", "uss_mib_by_process"):
+        for measure in ("pss_mib_by_process", "own_mib_by_process"):
             parts = sorted({part for s in runs_of for part in s[measure]})
             summary[name][measure] = {part: median([s[measure].get(part, 0.0) for s in runs_of])
                                       for part in parts}
@@ -237,16 +238,17 @@ def startup(bench):
         rows.append([name, fmt(row["first_request_ms"]), fmt(ratio(row["first_request_ms"],
                      floor["first_request_ms"]), 2), fmt(row["load_ms"]),
                      fmt(ratio(row["load_ms"], floor["load_ms"]), 2), fmt(row["pss_mib"]),
-                     "%+.1f" % (row["pss_mib"] - floor["pss_mib"]), fmt(row["uss_mib"]),
-                     "%+.1f" % (row["uss_mib"] - floor["uss_mib"]), fmt(row["rss_mib"]),
+                     "%+.1f" % (row["pss_mib"] - floor["pss_mib"]), fmt(row["own_mib"]),
+                     "%+.1f" % (row["own_mib"] - floor["own_mib"]), fmt(row["uss_mib"]),
+                     fmt(row["rss_mib"]),
                      "%d" % row["processes"], row["window"] or "?"])
     print()
     print(format_table(["program", "first req ms", "x floor", "load ms", "x floor", "PSS MiB",
-                        "vs floor", "USS MiB", "vs floor", "RSS MiB", "procs", "window"], rows))
+                        "vs floor", "own MiB", "vs floor", "USS MiB", "RSS MiB", "procs", "window"], rows))
     for name in summary:
         if name in ("corvina", "floor", "floor+scripts"):
-            print("  USS MiB by process, %s: %s" % (name, ", ".join(
-                "%s %.1f" % item for item in summary[name]["uss_mib_by_process"].items())))
+            print("  own MiB by process, %s: %s" % (name, ", ".join(
+                "%s %.1f" % item for item in summary[name]["own_mib_by_process"].items())))
     for note in notes:
         print("  note: " + note)
 
@@ -258,8 +260,8 @@ def startup(bench):
          ratio(client["load_ms"], floor["load_ms"]) <= TARGET_STARTUP_RATIO),
         ("tree PSS within floor + %.0f MiB" % TARGET_MEMORY_EXTRA_MIB,
          client["pss_mib"] - floor["pss_mib"] <= TARGET_MEMORY_EXTRA_MIB),
-        ("tree USS within floor + %.0f MiB" % TARGET_MEMORY_EXTRA_MIB,
-         client["uss_mib"] - floor["uss_mib"] <= TARGET_MEMORY_EXTRA_MIB),
+        ("tree own memory within floor + %.0f MiB" % TARGET_MEMORY_EXTRA_MIB,
+         client["own_mib"] - floor["own_mib"] <= TARGET_MEMORY_EXTRA_MIB),
     ]
     for name, row in summary.items():
         if name in ("corvina", "floor", "floor+scripts"):
@@ -268,10 +270,53 @@ def startup(bench):
                        client["first_request_ms"] < row["first_request_ms"]
                        and client["load_ms"] < row["load_ms"]))
         checks.append(("ahead of %s on memory (PSS)" % name, client["pss_mib"] < row["pss_mib"]))
-        checks.append(("ahead of %s on memory (USS)" % name, client["uss_mib"] < row["uss_mib"]))
+        checks.append(("ahead of %s on memory (own)" % name, client["own_mib"] < row["own_mib"]))
     print_checks(checks)
     bench.results["startup"] = {"runs": runs, "summary": summary, "samples": samples,
                                 "notes": notes, "checks": checks}
+
+
+def memory_parts(bench):
+    """Which of the client's page scripts costs memory: the floor with each of them alone, with
+    all of them, and with only the init script's time-zone look-up, beside the client. Not part
+    of the default run."""
+    runs = bench.args.startup_runs
+    bench.server.isolated = False
+    bench.server.start_page = benchlib.page_file("start.html")
+    scripts = client_page_scripts(bench)
+    if scripts is None:
+        print("  note: the client's page scripts were not found; no memory attribution")
+        return
+    zone = bench.scratch / "time-zone.js"
+    zone.write_text("Intl.DateTimeFormat().resolvedOptions().timeZone;\n")
+    scripts["zone"] = zone
+    by_name = {p.name: p for p in bench.programs()}
+    subjects = [by_name["corvina"], by_name["floor"]]
+    for label, keys in (("+relay world", ["relay"]), ("+invoke+opener", ["invoke", "opener"]),
+                        ("+init script", ["init"]), ("+time-zone look-up", ["zone"]),
+                        ("+all scripts", ["relay", "invoke", "opener", "init"])):
+        program = floor_with_client_scripts(bench, scripts, keys)
+        program.name = "floor " + label
+        subjects.append(program)
+    print("\n== Memory by page script: %d interleaved runs after one warm-up round ==" % runs,
+          flush=True)
+    samples = {p.name: [] for p in subjects}
+    for turn in range(runs + 1):
+        for program in rotated(subjects, turn):
+            sample = measure_startup(bench, program)
+            if turn > 0:
+                samples[program.name].append(sample)
+        bench.note_load("memory round %d" % turn)
+    floor = {key: median([s[key] for s in samples["floor"]]) for key in ("pss_mib", "own_mib")}
+    rows = []
+    for name, runs_of in samples.items():
+        pss = median([s["pss_mib"] for s in runs_of])
+        own = median([s["own_mib"] for s in runs_of])
+        rows.append([name, fmt(pss), "%+.1f" % (pss - floor["pss_mib"]), fmt(own),
+                     "%+.1f" % (own - floor["own_mib"])])
+    print()
+    print(format_table(["program", "PSS MiB", "vs floor", "own MiB", "vs floor"], rows))
+    bench.results["memory_parts"] = {"runs": runs, "samples": samples}
 
 
 # ---------------------------------------------------------------------------------------------
@@ -535,8 +580,11 @@ def main():
                         help="corvina-print-init-script, which prints the init script")
     parser.add_argument("--port", type=int, required=True,
                         help="the platform port the client was built for")
-    parser.add_argument("--only", choices=["startup", "bridge", "init-script"], action="append",
-                        help="run only these benchmarks (repeatable)")
+    parser.add_argument("--only", choices=["startup", "bridge", "init-script", "memory-parts"],
+                        action="append",
+                        help="run only these benchmarks (repeatable); memory-parts, which "
+                             "splits the memory the client's page scripts cost, runs only when "
+                             "asked for")
     parser.add_argument("--startup-runs", type=int, default=5)
     parser.add_argument("--bridge-runs", type=int, default=3)
     parser.add_argument("--init-runs", type=int, default=3)
@@ -566,6 +614,8 @@ def main():
             bridge(bench)
         if "init-script" in chosen:
             init_script(bench)
+        if "memory-parts" in chosen:
+            memory_parts(bench)
     finally:
         bench.note_load("end")
         bench.close()

@@ -364,13 +364,16 @@ def process_name(pid):
 
 
 def tree_memory(pids):
-    """Sums in KiB over the processes, from /proc/<pid>/smaps_rollup: PSS, RSS and USS (private
-    pages only), and the PSS of each process by its name (the first is named "main").
+    """Sums in KiB over the processes, from /proc/<pid>/smaps_rollup: PSS, RSS, USS (private
+    pages only) and "own" memory (the PSS of anonymous and shared-memory pages), and the PSS and
+    own memory of each process by its name (the first is named "main").
 
-    PSS shares a library's pages among every process on the machine that maps them, so it moves
-    with whatever else runs (other WebKit programs, say); USS leaves shared pages out and stays
-    put, which makes it the steadier measure of what one program adds over another."""
-    totals = {"pss_kib": 0, "rss_kib": 0, "uss_kib": 0}
+    PSS splits a library's pages among every process on the machine that maps them, and a page
+    counts as private (USS) only while no other process maps it, so both move with whatever else
+    runs (other WebKit programs, say). Anonymous and shared-memory pages are shared within the
+    tree only (a web view's backing store, say), so "own" memory stays put: the steadier measure
+    of what one program adds over another."""
+    totals = {"pss_kib": 0, "rss_kib": 0, "uss_kib": 0, "own_kib": 0}
     counted = 0
     by_name = {}
     for index, pid in enumerate(pids):
@@ -379,8 +382,8 @@ def tree_memory(pids):
         except OSError:
             continue
         counted += 1
+        pss = 0
         own = 0
-        private = 0
         for line in text.splitlines():
             key, _, rest = line.partition(":")
             fields = rest.split()
@@ -388,20 +391,22 @@ def tree_memory(pids):
                 continue
             value = int(fields[0])
             if key == "Pss":
-                own = value
+                pss = value
                 totals["pss_kib"] += value
             elif key == "Rss":
                 totals["rss_kib"] += value
             elif key in ("Private_Clean", "Private_Dirty", "Private_Hugetlb"):
                 totals["uss_kib"] += value
-                private += value
+            elif key in ("Pss_Anon", "Pss_Shmem"):
+                totals["own_kib"] += value
+                own += value
         name = "main" if index == 0 else process_name(pid)
         by_name.setdefault(name, [0, 0])
-        by_name[name][0] += own
-        by_name[name][1] += private
+        by_name[name][0] += pss
+        by_name[name][1] += own
     totals.update({"processes": counted,
                    "pss_kib_by_process": {name: kib[0] for name, kib in by_name.items()},
-                   "uss_kib_by_process": {name: kib[1] for name, kib in by_name.items()}})
+                   "own_kib_by_process": {name: kib[1] for name, kib in by_name.items()}})
     return totals
 
 
