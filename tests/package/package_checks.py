@@ -135,6 +135,13 @@ def check_installed_tree(checks, prefix):
     if checks.expect(metainfo.is_file(), f"{metainfo} is missing"):
         check_metainfo(checks, metainfo)
 
+    # The tree check also finds the desktop entry and icons that the metainfo refers to.
+    if prefix.name == "usr":
+        result = run(["appstreamcli", "validate-tree", "--no-net", "--strict", "--pedantic",
+                      "--no-color", prefix.parent])
+        print(result.stdout, end="")
+        checks.expect(result.returncode == 0, "appstreamcli validate-tree reports problems")
+
     documents = (f"share/doc/{PACKAGE_NAME}/copyright",
                  f"share/doc/{PACKAGE_NAME}/changelog.gz",
                  f"share/man/man1/{EXECUTABLE}.1.gz")
@@ -165,8 +172,9 @@ def check_metainfo(checks, metainfo):
     checks.expect(root.find("content_rating") is not None, "metainfo has no content rating")
 
     # --no-net keeps the validator off the network; --pedantic also reports style hints,
-    # which are printed for the reader but only errors and warnings fail the check.
-    result = run(["appstreamcli", "validate", "--no-net", "--pedantic", "--no-color", metainfo])
+    # which are printed for the reader, while --strict fails on warnings as well as errors.
+    result = run(["appstreamcli", "validate", "--no-net", "--strict", "--pedantic", "--no-color",
+                  metainfo])
     print(result.stdout, end="")
     checks.expect(result.returncode == 0, "appstreamcli validate reports problems")
 
@@ -187,7 +195,8 @@ def extract_deb(deb, root):
 def command_install(args):
     """cmake --install into an empty prefix, then the file checks and both validators."""
     checks = Checks()
-    with tempfile.TemporaryDirectory(prefix="corvina-install-") as prefix:
+    with tempfile.TemporaryDirectory(prefix="corvina-install-") as root:
+        prefix = Path(root) / "usr"
         result = run([args.cmake, "--install", args.build_dir, "--prefix", prefix])
         print(result.stdout, end="")
         if checks.expect(result.returncode == 0, "cmake --install failed"):
