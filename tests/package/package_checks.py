@@ -20,6 +20,8 @@ import sys
 import tempfile
 import threading
 import time
+import xml.etree.ElementTree as ElementTree
+from datetime import date
 from pathlib import Path
 from urllib.parse import parse_qs, urlsplit
 
@@ -150,8 +152,6 @@ def check_installed_tree(checks, prefix):
 
 
 def check_metainfo(checks, metainfo):
-    import xml.etree.ElementTree as ElementTree
-
     root = ElementTree.parse(metainfo).getroot()
     expected = {
         "id": APP_ID,
@@ -166,9 +166,12 @@ def check_metainfo(checks, metainfo):
         found = None if element is None else (element.text or "").strip()
         checks.expect(found == value, f"metainfo {path} is {found!r}, expected {value!r}")
     release = root.find("releases/release")
-    checks.expect(release is not None and release.get("version") == VERSION
-                  and len(release.get("date", "")) == len("YYYY-MM-DD"),
-                  f"metainfo has no release {VERSION} with a date")
+    if checks.expect(release is not None and release.get("version") == VERSION,
+                     f"metainfo's latest release is not {VERSION}"):
+        try:
+            date.fromisoformat(release.get("date", ""))
+        except ValueError:
+            checks.expect(False, f"metainfo release date {release.get('date')!r} is no date")
     checks.expect(root.find("content_rating") is not None, "metainfo has no content rating")
 
     # --no-net keeps the validator off the network; --pedantic also reports style hints,
