@@ -9,7 +9,7 @@ import json
 import os
 import unittest
 
-from reliability_harness import HostileSession, client_binary, rss_kib, wait_until
+from reliability_harness import HostileSession, client_binary, rss_kib
 
 LONG = os.environ.get("CORVINA_RELIABILITY_LONG") == "1"
 FLOOD_CALLS = 1000000 if LONG else 100000
