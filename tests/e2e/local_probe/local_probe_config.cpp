@@ -1,11 +1,11 @@
-// A test build of the client: the real start-up (src/app/main.cpp, compiled again for this
-// target) with one more embedded page, so that the end-to-end tests can run script as local
-// content. The shipped client carries no such page.
+// A test build of the client: the real start-up with one more embedded page, so that the
+// end-to-end tests can run script as local content. The shipped client carries no such page.
 #include <optional>
 #include <string_view>
 #include <utility>
 
 #include "app/shell_config.h"
+#include "app/start.h"
 #include "assets/asset_table.h"
 
 namespace corvina::e2e {
@@ -17,7 +17,8 @@ namespace corvina::app {
 // The path under corvina://localhost/ at which the probe page is served.
 constexpr std::string_view kLocalProbePath = "/e2e/probe.html";
 
-// main.cpp is compiled for this target with shell_config renamed to this function.
+namespace {
+
 shell::ShellConfig shell_config_with_local_probe() {
   shell::ShellConfig config = shell_config();
   config.assets = [shipped = std::move(config.assets)](
@@ -30,4 +31,8 @@ shell::ShellConfig shell_config_with_local_probe() {
   return config;
 }
 
+}  // namespace
+
 }  // namespace corvina::app
+
+int main() { return corvina::app::run_client(corvina::app::shell_config_with_local_probe); }
