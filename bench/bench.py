@@ -278,8 +278,8 @@ def startup(bench):
 
 def memory_parts(bench):
     """Which of the client's page scripts costs memory: the floor with each of them alone, with
-    all of them, and with only the init script's time-zone look-up, beside the client. Not part
-    of the default run."""
+    all of them, and with only the init script's time-zone look-up, beside the client; and the
+    floor at the smaller window sizes of MiniBrowser and surf. Not part of the default run."""
     runs = bench.args.startup_runs
     bench.server.isolated = False
     bench.server.start_page = benchlib.page_file("start.html")
@@ -298,8 +298,12 @@ def memory_parts(bench):
         program = floor_with_client_scripts(bench, scripts, keys)
         program.name = "floor " + label
         subjects.append(program)
-    print("\n== Memory by page script: %d interleaved runs after one warm-up round ==" % runs,
-          flush=True)
+    # The peers' own window sizes, for the floor: the backing store grows with the window.
+    for size in ("1024x768", "800x600"):
+        subjects.append(Program("floor %s window" % size, lambda url, home, size=size: [
+            str(bench.args.floor), "--size", size, url]))
+    print("\n== Memory by page script and window size: %d interleaved runs after one warm-up "
+          "round ==" % runs, flush=True)
     samples = {p.name: [] for p in subjects}
     for turn in range(runs + 1):
         for program in rotated(subjects, turn):
@@ -313,9 +317,9 @@ def memory_parts(bench):
         pss = median([s["pss_mib"] for s in runs_of])
         own = median([s["own_mib"] for s in runs_of])
         rows.append([name, fmt(pss), "%+.1f" % (pss - floor["pss_mib"]), fmt(own),
-                     "%+.1f" % (own - floor["own_mib"])])
+                     "%+.1f" % (own - floor["own_mib"]), runs_of[-1]["window"] or "?"])
     print()
-    print(format_table(["program", "PSS MiB", "vs floor", "own MiB", "vs floor"], rows))
+    print(format_table(["program", "PSS MiB", "vs floor", "own MiB", "vs floor", "window"], rows))
     bench.results["memory_parts"] = {"runs": runs, "samples": samples}
 
 
@@ -588,7 +592,7 @@ def main():
     parser.add_argument("--startup-runs", type=int, default=5)
     parser.add_argument("--bridge-runs", type=int, default=3)
     parser.add_argument("--init-runs", type=int, default=3)
-    parser.add_argument("--documents", type=int, default=16,
+    parser.add_argument("--documents", type=int, default=12,
                         help="documents per init-script series")
     parser.add_argument("--json", type=Path, help="also write every figure to this file")
     args = parser.parse_args()

@@ -2,9 +2,11 @@
  * window with a bare WebKitWebView on the address it is given, so the benchmarks can tell the
  * engine's own cost apart from what the client adds on top.
  *
- *   floor [--bridge NAME] [--world WORLD] [--reply-json] [--script FILE]...
+ *   floor [--size WxH] [--bridge NAME] [--world WORLD] [--reply-json] [--script FILE]...
  *         [--world-script FILE]... URL
  *
+ * --size WxH opens the window at another size than the client's, to compare with peers whose
+ *   windows are smaller.
  * --bridge NAME registers a script-message handler with reply under NAME in the page's world;
  *   every message is answered at once with a fixed identifier. This is the engine's bare round
  *   trip that the client's command bridge is compared with.
@@ -65,7 +67,8 @@ static int add_script_file(WebKitUserContentManager* manager, const char* path,
 
 static void usage(void) {
   fprintf(stderr,
-          "usage: floor [--bridge NAME] [--world WORLD] [--reply-json] [--script FILE]...\n"
+          "usage: floor [--size WxH] [--bridge NAME] [--world WORLD] [--reply-json]\n"
+          "             [--script FILE]...\n"
           "             [--world-script FILE]... URL\n");
 }
 
@@ -76,6 +79,8 @@ int main(int argc, char** argv) {
   const char* bridge = NULL;
   const char* world = NULL;
   gboolean reply_json = FALSE;
+  int width = WINDOW_WIDTH;
+  int height = WINDOW_HEIGHT;
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   /* The world must be known before its scripts are added, so it is read first. */
   for (int i = 1; i + 1 < argc; i++) {
@@ -86,6 +91,11 @@ int main(int argc, char** argv) {
       bridge = argv[++i];
     } else if (strcmp(argv[i], "--world") == 0 && i + 1 < argc) {
       ++i;
+    } else if (strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
+      if (sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
+        usage();
+        return 2;
+      }
     } else if (strcmp(argv[i], "--reply-json") == 0) {
       reply_json = TRUE;
     } else if (strcmp(argv[i], "--script") == 0 && i + 1 < argc) {
@@ -122,7 +132,7 @@ int main(int argc, char** argv) {
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "floor");
-  gtk_window_set_default_size(GTK_WINDOW(window), WINDOW_WIDTH, WINDOW_HEIGHT);
+  gtk_window_set_default_size(GTK_WINDOW(window), width, height);
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
