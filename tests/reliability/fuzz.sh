@@ -34,7 +34,7 @@ jobs=${CORVINA_FUZZ_BUILD_JOBS:-2}
 CC=${CC:-clang} CXX=${CXX:-clang++}
 export CC CXX
 mkdir -p "$build"
-cmake -S "$here/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build/configure.log" 2>&1 ||
+cmake -S "$here/fuzz" -B "$build" >"$build/configure.log" 2>&1 ||
   { cat "$build/configure.log" >&2; exit 1; }
 cmake --build "$build" -j "$jobs" --target fuzz_targets
 
