@@ -1,12 +1,13 @@
-// A test build of the client: the real start-up (src/app/main.cpp, compiled again for this
-// target) with one more embedded page, so that the reliability tests can run the authorization
-// matrix as local content. The shipped client carries no such page.
+// A test build of the client: the real start-up with one more embedded page, so that the
+// reliability tests can run the authorization matrix as local content. The shipped client
+// carries no such page.
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "app/shell_config.h"
+#include "app/start.h"
 #include "assets/asset_table.h"
 
 namespace corvina::reliability {
@@ -35,9 +36,6 @@ std::string local_page() {
   return page;
 }
 
-}  // namespace
-
-// main.cpp is compiled for this target with shell_config renamed to this function.
 shell::ShellConfig shell_config_with_reliability_page() {
   static const std::string page = local_page();
   shell::ShellConfig config = shell_config();
@@ -49,4 +47,7 @@ shell::ShellConfig shell_config_with_reliability_page() {
   return config;
 }
 
+}  // namespace
 }  // namespace corvina::app
+
+int main() { return corvina::app::run_client(corvina::app::shell_config_with_reliability_page); }
