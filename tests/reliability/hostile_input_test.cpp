@@ -132,10 +132,10 @@ class DeepPayloads : public testing::Test {
     std::vector<std::unique_ptr<Plugin>> plugins;
     plugins.push_back(nuvo_tts::make_plugin());
     bridge_ = std::move(Bridge::create(std::move(plugins), config::granted_permissions(), runtime_).value());
-    bridge_->set_app_command_handler(commands::AppCommands(
-        [] { return std::filesystem::path(testing::TempDir()) / "corvina-deep-payloads"; },
-        [](std::string_view) {}));
+    bridge_->set_app_command_handler(
+        commands::AppCommands([this] { return data_dir_; }, [](std::string_view) {}));
   }
+  void TearDown() override { std::filesystem::remove_all(data_dir_); }
 
   Answer single_answer(const std::string& name, json payload) {
     std::mutex mutex;
@@ -154,6 +154,8 @@ class DeepPayloads : public testing::Test {
     return answers.empty() ? Answer{} : answers.front();
   }
 
+  const std::filesystem::path data_dir_ =
+      std::filesystem::path(testing::TempDir()) / "corvina-deep-payloads";
   Runtime runtime_{2};
   std::unique_ptr<Bridge> bridge_;
 };

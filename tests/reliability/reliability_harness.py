@@ -75,6 +75,7 @@ class OutputClient(Client):
     def __init__(self, xserver, stdout, binary=None):
         # The e2e Client always sends output to a file, so this builds the same folders and
         # environment and starts the process itself.
+        binary = binary or client_binary()
         self.xserver = xserver
         self.home = Path(tempfile.mkdtemp(prefix="corvina-reliability-"))
         self.data_home = self.home / "data"
@@ -88,12 +89,12 @@ class OutputClient(Client):
             if stdout is None:
                 # Closed: the child starts with descriptor 1 not open at all.
                 self.process = subprocess.Popen(
-                    [binary or client_binary()], env=env, stdout=subprocess.DEVNULL, stderr=err,
+                    [binary], env=env, stdout=subprocess.DEVNULL, stderr=err,
                     stdin=subprocess.DEVNULL, cwd=str(self.home),
                     preexec_fn=lambda: (corvina_e2e._die_with_parent(), os.close(1)))
             else:
                 self.process = subprocess.Popen(
-                    [binary or client_binary()], env=env, stdout=stdout, stderr=err,
+                    [binary], env=env, stdout=stdout, stderr=err,
                     stdin=subprocess.DEVNULL, cwd=str(self.home),
                     preexec_fn=corvina_e2e._die_with_parent)
         self.pid = self.process.pid
