@@ -229,6 +229,8 @@ class _PlatformHandler(BaseHTTPRequestHandler):
     # Set per server by TestPlatform.
     platform = None
     origin = None
+    # Where the fixture pages come from; a suite with pages of its own overrides it.
+    pages_dir = PAGES_DIR
 
     def log_message(self, format, *args):  # noqa: A002 - the base class names it so.
         pass
@@ -285,8 +287,8 @@ class _PlatformHandler(BaseHTTPRequestHandler):
             self._send(404, "text/plain", b"not found")
 
     def _send_page(self, name):
-        page = (PAGES_DIR / name).resolve()
-        if PAGES_DIR not in page.parents or not page.is_file():
+        page = (self.pages_dir / name).resolve()
+        if self.pages_dir not in page.parents or not page.is_file():
             self._send(404, "text/plain", b"no such page")
             return
         text = page.read_text(encoding="utf-8")
@@ -312,6 +314,8 @@ class TestPlatform:
     placeholders {{PLATFORM_ORIGIN}} and {{OTHER_ORIGIN}}.
     """
 
+    handler_class = _PlatformHandler
+
     def __init__(self, root_page):
         self.root_page = root_page
         self.recorder = Recorder()
@@ -321,7 +325,7 @@ class TestPlatform:
         self.other_origin = self._serve(0)
 
     def _serve(self, port):
-        handler = type("Handler", (_PlatformHandler,), {"platform": self})
+        handler = type("Handler", (self.handler_class,), {"platform": self})
         try:
             server = ThreadingHTTPServer((LOOPBACK, port), handler)
         except OSError as error:
@@ -515,9 +519,10 @@ class Client:
     """The corvina executable in its own data, cache and config folders, output in files."""
 
     def __init__(self, xserver, args=(), extra_env=None, device_id=None, binary=None,
-                 data_home=None, without_stdout=False):
+                 data_home=None, without_stdout=False, stdout=None):
         """`data_home` shares another client's data folder (XDG_DATA_HOME) instead of a new one;
-        `without_stdout` starts the client with standard output closed, as from a desktop."""
+        `without_stdout` starts the client with standard output closed, as from a desktop;
+        `stdout` gives it that file object as standard output instead of stdout_path."""
         self.xserver = xserver
         self.home = Path(tempfile.mkdtemp(prefix="corvina-e2e-"))
         self.data_home = Path(data_home) if data_home is not None else self.home / "data"
@@ -547,7 +552,8 @@ class Client:
         self.stdout_path = self.home / "stdout.txt"
         self.stderr_path = self.home / "stderr.txt"
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.process = subprocess.Popen([binary or client_binary(), *args], env=env, stdout=out,
+            self.process = subprocess.Popen([binary or client_binary(), *args], env=env,
+                                            stdout=out if stdout is None else stdout,
                                             stderr=err, stdin=subprocess.DEVNULL,
                                             cwd=str(self.home),
                                             preexec_fn=_die_with_parent_without_stdout
