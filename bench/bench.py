@@ -204,6 +204,9 @@ def startup(bench):
         # between those scripts (with the bridge's isolated world) and its native side.
         all_programs.insert(2, floor_with_client_scripts(
             bench, scripts, ["relay", "invoke", "opener", "init"]))
+    if bench.args.startup_programs:
+        wanted = set(bench.args.startup_programs.split(","))
+        all_programs = [p for p in all_programs if p.name in wanted or p.name == "floor"]
     present = [p for p in all_programs if p.available]
     notes = ["%s skipped: %s" % (p.name, p.note) for p in all_programs if not p.available]
     samples = {p.name: [] for p in present}
@@ -233,6 +236,12 @@ def startup(bench):
             summary[name][measure] = {part: median([s[measure].get(part, 0.0) for s in runs_of])
                                       for part in parts}
     floor = summary["floor"]
+    # Ratios within each round as well: a round's programs ran back to back, so the machine's
+    # load drifting over the run cancels out of them.
+    for name, row in summary.items():
+        for key in ("first_request_ms", "load_ms"):
+            row["paired_ratio_" + key] = median([
+                ratio(mine[key], base[key]) for mine, base in zip(samples[name], samples["floor"])])
     rows = []
     for name, row in summary.items():
         rows.append([name, fmt(row["first_request_ms"]), fmt(ratio(row["first_request_ms"],
@@ -245,6 +254,10 @@ def startup(bench):
     print()
     print(format_table(["program", "first req ms", "x floor", "load ms", "x floor", "PSS MiB",
                         "vs floor", "own MiB", "vs floor", "USS MiB", "RSS MiB", "procs", "window"], rows))
+    print("  paired ratios to the floor (median of the rounds' own ratios): " + "; ".join(
+        "%s first %.2f load %.2f" % (name, row["paired_ratio_first_request_ms"],
+                                     row["paired_ratio_load_ms"])
+        for name, row in summary.items() if name != "floor"))
     for name in summary:
         if name in ("corvina", "floor", "floor+scripts"):
             print("  own MiB by process, %s: %s" % (name, ", ".join(
@@ -252,7 +265,10 @@ def startup(bench):
     for note in notes:
         print("  note: " + note)
 
-    client = summary["corvina"]
+    client = summary.get("corvina")
+    if client is None:
+        bench.results["startup"] = {"runs": runs, "summary": summary, "samples": samples}
+        return
     checks = [
         ("start-up (first request) within %.2f x floor" % TARGET_STARTUP_RATIO,
          ratio(client["first_request_ms"], floor["first_request_ms"]) <= TARGET_STARTUP_RATIO),
@@ -590,6 +606,10 @@ def main():
                              "splits the memory the client's page scripts cost, runs only when "
                              "asked for")
     parser.add_argument("--startup-runs", type=int, default=5)
+    parser.add_argument("--startup-programs",
+                        help="comma-separated programs for the start-up benchmark (the floor is "
+                             "always measured), e.g. corvina,floor+scripts for many runs of a "
+                             "close comparison")
     parser.add_argument("--bridge-runs", type=int, default=3)
     parser.add_argument("--init-runs", type=int, default=3)
     parser.add_argument("--documents", type=int, default=12,
