@@ -609,15 +609,17 @@ class Client:
 class Session:
     """A platform, an X server and one client, torn down in reverse order."""
 
+    platform_class = TestPlatform
+
     def __init__(self, root_page, args=(), extra_env=None, device_id=None, binary=None,
-                 without_stdout=False):
-        self.platform = TestPlatform(root_page)
+                 without_stdout=False, stdout=None):
+        self.platform = self.platform_class(root_page)
         self.xserver = None
         self.client = None
         try:
             self.xserver = XServer()
             self.client = Client(self.xserver, args=args, extra_env=extra_env, device_id=device_id,
-                                 binary=binary, without_stdout=without_stdout)
+                                 binary=binary, without_stdout=without_stdout, stdout=stdout)
             self.platform.recorder.watch = self.client.check_running
         except BaseException:
             self.stop()

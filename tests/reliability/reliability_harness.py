@@ -10,7 +10,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "e2e"))
 
-from corvina_e2e import (Client, TestPlatform, XServer, _PlatformHandler,  # noqa: E402
+from corvina_e2e import (Session, TestPlatform, _PlatformHandler,  # noqa: E402
                          client_binary, wait_until)
 
 PAGES_DIR = HERE / "pages"
@@ -43,38 +43,22 @@ class HostilePlatform(TestPlatform):
         self.released.add(step)
 
 
-class HostileSession:
-    """A hostile platform, an X server and one client, torn down in reverse order."""
+class HostileSession(Session):
+    """The e2e session on the hostile platform. `stdout` is "file" (the e2e default), None
+    (closed) or a file object the client writes to."""
+
+    platform_class = HostilePlatform
 
     def __init__(self, root_page, binary=None, stdout="file"):
-        self.platform = HostilePlatform(root_page)
-        self.xserver = None
-        self.client = None
-        try:
-            self.xserver = XServer()
-            if stdout == "file":
-                self.client = Client(self.xserver, binary=binary)
-            elif stdout is None:
-                self.client = Client(self.xserver, binary=binary, without_stdout=True)
-            else:
-                self.client = Client(self.xserver, binary=binary, stdout=stdout)
-        except BaseException:
-            self.stop()
-            raise
-
-    @property
-    def recorder(self):
-        return self.platform.recorder
+        if stdout == "file":
+            super().__init__(root_page, binary=binary)
+        elif stdout is None:
+            super().__init__(root_page, binary=binary, without_stdout=True)
+        else:
+            super().__init__(root_page, binary=binary, stdout=stdout)
 
     def alive(self):
         return self.client.process.poll() is None
-
-    def stop(self):
-        if self.client is not None:
-            self.client.stop()
-        if self.xserver is not None:
-            self.xserver.stop()
-        self.platform.close()
 
 
 def rss_kib(pid):
