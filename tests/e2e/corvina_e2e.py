@@ -6,14 +6,10 @@ data folder. Everything is waited for by polling with a deadline, never by fixed
 every process the harness starts is stopped again by its own PID.
 """
 
-import ctypes
-import ctypes.util
 import json
 import os
 import shutil
-import signal
 import subprocess
-import sys
 import tempfile
 import threading
 import time
@@ -21,13 +17,16 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 from urllib.parse import parse_qsl, urlsplit
 
+from corvina_harness.desktop import (SCREEN_SIZE, XServer, copied_text,  # noqa: F401 - re-exported
+                                     send_delete_window)
+from corvina_harness.processes import (DEFAULT_TIMEOUT, die_with_parent,  # noqa: F401
+                                       die_with_parent_without_stdout, stop_process, wait_until)
+
 HERE = Path(__file__).resolve().parent
 PAGES_DIR = HERE / "pages"
 
 LOOPBACK = "127.0.0.1"
-DEFAULT_TIMEOUT = 30.0
 REPORT_PATH = "/report"
-SCREEN_SIZE = (1920, 1200)
 
 # Names the client sends to the platform, written as the tests expect to see them on the wire.
 HEADER_IS_APP = "X-Is-Tauri-App"
@@ -56,7 +55,7 @@ COOKIE_NAMES = [
 ]
 DEVICE_ID_FILE = Path("com.corvina.secure") / "device_id.txt"
 # The version the client was built with; the build hands it over, the top CMakeLists.txt owns it.
-APP_VERSION = os.environ["CORVINA_VERSION"]
+APP_VERSION = os.environ.get("CORVINA_VERSION", "")
 UA_SUFFIX = "TauriApp/" + APP_VERSION
 LINE_DEVICE_INFO = "[DeviceInfo] OS: "
 LINE_DEVICE_ID = "[Tauri Setup] Device ID: "
@@ -74,34 +73,6 @@ def refusal(command):
 
 
 SPEAK_REFUSED = refusal(SPEAK_COMMAND)
-
-
-_libc = ctypes.CDLL(ctypes.util.find_library("c") or "libc.so.6", use_errno=True)
-_PR_SET_PDEATHSIG = 1
-
-
-def _die_with_parent():
-    """Runs in a child before exec: if the test runner dies (a CTest timeout kills it), so does
-    the child, so no X server or client outlives its test."""
-    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
-
-
-def _die_with_parent_without_stdout():
-    """As _die_with_parent, and the child starts with no standard output at all."""
-    _die_with_parent()
-    os.close(1)
-
-
-def wait_until(condition, timeout=DEFAULT_TIMEOUT, interval=0.05, what="condition"):
-    """Polls `condition` until it returns a true value, which is returned; fails at the deadline."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            raise TimeoutError("timed out after %.0f s waiting for %s" % (timeout, what))
-        time.sleep(interval)
 
 
 def platform_port():
@@ -360,137 +331,6 @@ class TestPlatform:
 
 
 # ---------------------------------------------------------------------------------------------
-# X server and X helpers
-
-
-class XServer:
-    """A private Xvfb on a display number it picks itself; stopped by PID."""
-
-    def __init__(self, size=SCREEN_SIZE):
-        read_fd, write_fd = os.pipe()
-        try:
-            self.process = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % size,
-                 "-nolisten", "tcp", "-noreset"],
-                pass_fds=[write_fd], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                preexec_fn=_die_with_parent)
-        finally:
-            os.close(write_fd)
-        with os.fdopen(read_fd) as reader:
-            number = reader.readline().strip()
-        if not number:
-            self.process.kill()
-            self.process.wait()
-            raise RuntimeError("Xvfb did not report a display number")
-        self.display = ":" + number
-        self.size = size
-
-    def env(self):
-        return {"DISPLAY": self.display}
-
-    def run(self, *command, check=True):
-        """Runs an X tool against this display and returns its standard output."""
-        result = subprocess.run(list(command), env={**os.environ, **self.env()}, check=check,
-                                capture_output=True, text=True, timeout=30)
-        return result.stdout
-
-    def visible_windows_of(self, pid):
-        out = self.run("xdotool", "search", "--onlyvisible", "--pid", str(pid), check=False)
-        return [int(line) for line in out.split()]
-
-    def geometry(self, window):
-        """(x, y, width, height) of a top-level window."""
-        out = self.run("xwininfo", "-id", str(window))
-        fields = {}
-        for line in out.splitlines():
-            key, sep, value = line.strip().partition(":")
-            if sep:
-                fields[key.strip()] = value.strip()
-        return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]),
-                int(fields["Width"]), int(fields["Height"]))
-
-    def property_text(self, window, name):
-        return self.run("xprop", "-id", str(window), name)
-
-    def close_window(self, window):
-        """Asks a window to close as a window manager does for the user: WM_DELETE_WINDOW."""
-        send_delete_window(self.display, window)
-
-    def stop(self):
-        stop_process(self.process)
-
-
-class _XClientMessageEvent(ctypes.Structure):
-    _fields_ = [
-        ("type", ctypes.c_int),
-        ("serial", ctypes.c_ulong),
-        ("send_event", ctypes.c_int),
-        ("display", ctypes.c_void_p),
-        ("window", ctypes.c_ulong),
-        ("message_type", ctypes.c_ulong),
-        ("format", ctypes.c_int),
-        ("data", ctypes.c_long * 5),
-    ]
-
-
-class _XEvent(ctypes.Union):
-    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
-
-
-def send_delete_window(display_name, window):
-    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    xlib.XOpenDisplay.restype = ctypes.c_void_p
-    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    xlib.XInternAtom.restype = ctypes.c_ulong
-    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                ctypes.POINTER(_XEvent)]
-    xlib.XFlush.argtypes = [ctypes.c_void_p]
-    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    display = xlib.XOpenDisplay(display_name.encode())
-    if not display:
-        raise RuntimeError("cannot open X display " + display_name)
-    try:
-        client_message = 33  # ClientMessage in X.h
-        event = _XEvent()
-        event.xclient.type = client_message
-        event.xclient.send_event = 1
-        event.xclient.display = display
-        event.xclient.window = window
-        event.xclient.message_type = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
-        event.xclient.format = 32
-        event.xclient.data[0] = xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
-        event.xclient.data[1] = 0  # CurrentTime
-        if not xlib.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
-            raise RuntimeError("XSendEvent failed")
-        xlib.XFlush(display)
-    finally:
-        xlib.XCloseDisplay(display)
-
-
-def copied_text(display_name, window):
-    """The text of a window as a user gets it by selecting all and copying; empty when there is
-    nothing to copy. Pages that forbid copying leave the clipboard as it was."""
-    env = {**os.environ, "DISPLAY": display_name}
-    subprocess.run(["xdotool", "windowfocus", "--sync", str(window), "key", "--clearmodifiers",
-                    "ctrl+a", "ctrl+c"], env=env, check=True, capture_output=True, timeout=30)
-    result = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=env,
-                            capture_output=True, text=True, timeout=10)
-    return result.stdout if result.returncode == 0 else ""
-
-
-def stop_process(process, timeout=10):
-    """Terminates one process we started, by its PID, and reaps it."""
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(timeout)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-
-
-# ---------------------------------------------------------------------------------------------
 # The client
 
 
@@ -568,8 +408,8 @@ class Client:
                                             stdout=out if stdout is None else stdout,
                                             stderr=err, stdin=subprocess.DEVNULL,
                                             cwd=str(self.home),
-                                            preexec_fn=_die_with_parent_without_stdout
-                                            if without_stdout else _die_with_parent)
+                                            preexec_fn=die_with_parent_without_stdout
+                                            if without_stdout else die_with_parent)
         self.pid = self.process.pid
 
     @property
@@ -649,30 +489,3 @@ class Session:
         self.platform.close()
 
 
-
-def _main(argv):
-    """`close-window DISPLAY PID`: closes the visible window of PID as a user would.
-    `page-text DISPLAY PID`: prints the text of that window as select-all and copy give it.
-
-    scripts/run uses these to drive a headless demo run the same way the tests do.
-    """
-    if len(argv) != 3 or argv[0] not in ("close-window", "page-text"):
-        print("usage: corvina_e2e.py close-window|page-text DISPLAY PID", file=sys.stderr)
-        return 2
-    display, pid = argv[1], int(argv[2])
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
-                         env={**os.environ, "DISPLAY": display}, capture_output=True, text=True)
-    windows = out.stdout.split()
-    if not windows:
-        print("no visible window of process %d on %s" % (pid, display), file=sys.stderr)
-        return 1
-    if argv[0] == "page-text":
-        sys.stdout.write(copied_text(display, int(windows[0])))
-        return 0
-    for window in windows:
-        send_delete_window(display, int(window))
-    return 0
-
-
-if __name__ == "__main__":
-    sys.exit(_main(sys.argv[1:]))

@@ -24,7 +24,7 @@ from corvina_e2e import (  # noqa: E402 - the shared harness lives beside the Li
     BROWSER_ARGUMENTS_VARIABLE,
     DEFAULT_TIMEOUT,
     XServer,
-    _die_with_parent,
+    die_with_parent,
     send_delete_window,
     stop_process,
     wait_until,
@@ -86,7 +86,7 @@ class WineClient:
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.process = subprocess.Popen(command, env=env, stdout=out, stderr=err,
                                             stdin=subprocess.DEVNULL, cwd=str(self.home),
-                                            preexec_fn=_die_with_parent)
+                                            preexec_fn=die_with_parent)
         self.xserver = xserver
         self._next_id = 0
 
