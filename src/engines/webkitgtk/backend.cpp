@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/placeholders.h"
+#include "engines/webkitgtk/accessible_name.h"
 #include "engines/webkitgtk/app_scheme.h"
 #include "engines/webkitgtk/backend.h"
 #include "engines/webkitgtk/drawing_path.h"
@@ -85,6 +86,7 @@ class GtkBackend final : public shell::Backend, public shell::AppHandle, public 
     if (!gtk_init_check(nullptr, nullptr)) {
       return fail("failed to initialise GTK: cannot open the display");
     }
+    name_accessible_application();
 
     // Web-view data (storage, caches) lives beside the client's other data.
     const std::string data =
