@@ -272,10 +272,9 @@ def namespaces(pid):
 
 
 class Sandbox(WindowCase):
-    """The engine's sandbox on, as for users (the other suites run the engine without it)."""
+    """The engine's sandbox on, as for users and in every suite."""
 
     root_page = "sandboxed.html"
-    extra_env = {"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "0"}
 
     def test_the_web_process_runs_in_namespaces_of_its_own(self):
         outcome = self.report("device-id")
@@ -301,8 +300,7 @@ class MissingSandbox(unittest.TestCase):
             self.skipTest("this machine cannot make a private mount namespace")
         session = HostileSession(
             "sandboxed.html", binary="unshare",
-            args=("--mount", "sh", "-c", hide, client_binary()),
-            extra_env={"WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "0"})
+            args=("--mount", "sh", "-c", hide, client_binary()))
         self.addCleanup(session.stop)
         self.assertEqual(session.client.wait(timeout=60), FATAL_STATUS)
         self.assertIn(FATAL_TEXT + "cannot start the web engine's sandbox: /usr/bin/bwrap is "

@@ -36,14 +36,12 @@ class AccessibilityBus:
 
     def application_names(self):
         """The names of the applications the accessibility registry lists."""
-        children = _value(self._call(["--dest", _REGISTRY, "--object-path", _ROOT,
-                               "--method", "org.a11y.atspi.Accessible.GetChildren"]))
-        names = []
-        for bus_name, path in children:
-            names.append(_value(self._call(["--dest", bus_name, "--object-path", path,
-                                "--method", "org.freedesktop.DBus.Properties.Get",
-                                "org.a11y.atspi.Accessible", "Name"])))
-        return names
+        children = _value(self._call(["--dest", _REGISTRY, "--object-path", _ROOT, "--method",
+                                      "org.a11y.atspi.Accessible.GetChildren"]))
+        return [_value(self._call(["--dest", bus_name, "--object-path", path, "--method",
+                                   "org.freedesktop.DBus.Properties.Get",
+                                   "org.a11y.atspi.Accessible", "Name"]))
+                for bus_name, path in children]
 
     def stop(self):
         for process in reversed(self._processes):

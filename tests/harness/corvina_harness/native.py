@@ -44,10 +44,8 @@ class NativeClient(ClientProcess):
             "XDG_RUNTIME_DIR": str(self.home / "runtime"),
             "GDK_BACKEND": "x11",
             "NO_AT_BRIDGE": "1",
-            # Test-only: WebKit's sandbox cannot start as root in a container. The drawing path
-            # is left to the client, which chooses it for the machine as it does for users.
-            "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1",
         })
+        # The web engine's sandbox and the drawing path are left to the client, as for users.
         (self.home / "runtime").mkdir(mode=0o700)
         env.update(xserver.env())
         env.update(extra_env or {})
