@@ -689,40 +689,36 @@ class Lifecycle(unittest.TestCase):
         finally:
             session.stop()
 
-    def test_closing_the_window_while_a_page_dialog_is_open_answers_no_and_ends_the_run(self):
+    def closed_while_a_dialog_is_open(self, command, title, event):
+        """Plays `command` (whose "uri" names what it concerns) in a client of its own, waits for
+        the dialog whose title matches `title` and closes the main window as the user would;
+        returns the stand-in's `event` records for that uri."""
         session = WineSession()
         try:
             client = session.client
             client.wait_for_call("Navigate")
-            uri = "https://platform.example/leave"
-            client.play(play="script_dialog", uri=uri, kind="confirm", message="Stay?")
+            client.play(**command)
             wait_until(lambda: client._alive_and(session.xserver.run(
-                "xdotool", "search", "--onlyvisible", "--name", "^platform\\.example$",
-                check=False).split()), what="the page's dialog")
+                "xdotool", "search", "--onlyvisible", "--name", title, check=False).split()),
+                what="the dialog %s" % title)
             # The dialog leaves the window free: its close button ends the run at once.
             self.assertEqual(client.close(), 0)
-            outcome = [e for e in client.events("script_dialog") if e["uri"] == uri]
-            self.assertEqual([(e["accepted"], e["deferred"]) for e in outcome], [(False, True)])
+            return [e for e in client.events(event) if e["uri"] == command["uri"]]
         finally:
             session.stop()
 
+    def test_closing_the_window_while_a_page_dialog_is_open_answers_no_and_ends_the_run(self):
+        outcome = self.closed_while_a_dialog_is_open(
+            {"play": "script_dialog", "uri": "https://platform.example/leave", "kind": "confirm",
+             "message": "Stay?"}, "^platform\\.example$", "script_dialog")
+        self.assertEqual([(e["accepted"], e["deferred"]) for e in outcome], [(False, True)])
+
     def test_closing_the_window_while_the_save_dialog_is_open_cancels_the_download(self):
-        session = WineSession()
-        try:
-            client = session.client
-            client.wait_for_call("Navigate")
-            uri = "https://platform.example/files/left-open"
-            client.play(play="download", uri=uri, result_file_path="C:\\Downloads\\open.pdf")
-            wait_until(lambda: client._alive_and(session.xserver.run(
-                "xdotool", "search", "--onlyvisible", "--name", "^Save Download from ",
-                check=False).split()), what="the save dialog")
-            # The dialog leaves the window free: its close button ends the run at once.
-            self.assertEqual(client.close(), 0)
-            outcome = [e for e in client.events("download") if e["uri"] == uri]
-            self.assertEqual([(e["cancel"], e["deferred"], e["result_file_path_set"])
-                              for e in outcome], [(True, True, False)])
-        finally:
-            session.stop()
+        outcome = self.closed_while_a_dialog_is_open(
+            {"play": "download", "uri": "https://platform.example/files/left-open",
+             "result_file_path": "C:\\Downloads\\open.pdf"}, "^Save Download from ", "download")
+        self.assertEqual([(e["cancel"], e["deferred"], e["result_file_path_set"])
+                          for e in outcome], [(True, True, False)])
 
     def test_a_missing_loader_ends_start_up_with_status_101_and_what_to_install(self):
         session = WineSession(with_loader=False)
