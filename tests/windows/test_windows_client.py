@@ -411,12 +411,24 @@ class HighDpiMonitor(unittest.TestCase):
 
 class Downloads(SharedClient):
     """Every download asks with the system's save dialog, titled with the host of the document
-    that started it, before anything is saved. The stand-in plays a download as the runtime
+    that started it, before anything is saved; once the user refuses, the same document gets no
+    question until the user acts in the page. The stand-in plays a download as the runtime
     raises it, with the path the runtime proposes; what the client set is logged when the
     runtime would act on it."""
 
     # The whole title: the host of the platform's page, without its port, path or query.
     DIALOG_TITLE = "^Save Download from %s$" % re.escape(urlsplit(platform_url()).hostname)
+
+    def setUp(self):
+        # Each test starts on a document of its own, so no refusal of another test holds.
+        self.new_document()
+
+    def new_document(self):
+        """A platform page that the page itself opens, without the user."""
+        self._documents = getattr(self, "_documents", 0) + 1
+        self.client.play(play="navigate", uri="%slesson/%s/%d" % (
+            platform_url(), self._testMethodName, self._documents))
+        self.client.settle()
 
     def play_download(self, uri, proposed):
         self.client.play(play="download", uri=uri, result_file_path=proposed)
@@ -482,6 +494,42 @@ class Downloads(SharedClient):
         self.assertEqual([e for e in self.client.events("download") if e["uri"] == first], [])
         self.press(dialog, "Escape")
         self.assertTrue(self.outcome(first)["cancel"])
+
+    def assert_cancelled_without_a_question(self, uri):
+        self.play_download(uri, "C:\\users\\me\\Downloads\\again.pdf")
+        outcome = self.outcome(uri)
+        self.assertTrue(outcome["cancel"], outcome)
+        self.assertFalse(outcome["deferred"], outcome)
+        self.assertEqual(self.dialogs(), [])
+
+    def refuse(self, uri):
+        self.play_download(uri, "C:\\users\\me\\Downloads\\refused.pdf")
+        self.press(self.save_dialog(), "Escape")
+        self.assertTrue(self.outcome(uri)["cancel"])
+        wait_until(lambda: not self.dialogs(), what="the dialog to close")
+
+    def test_after_a_refusal_the_document_asks_again_only_once_the_user_acts_in_it(self):
+        base = platform_url() + "files/refusal-"
+        self.refuse(base + "first")
+        # The page starts download after download as each dialog goes: none of them asks.
+        for attempt in range(3):
+            self.assert_cancelled_without_a_question(base + "again-%d" % attempt)
+        # A navigation of the page's own is no act of the user.
+        self.client.play(play="navigate", uri=base + "scripted", user_initiated=False,
+                         document=False)
+        self.assert_cancelled_without_a_question(base + "after-script")
+        # The user clicks a download link: that navigation brings no document, and its
+        # download asks.
+        self.client.play(play="navigate", uri=base + "clicked", user_initiated=True,
+                         document=False)
+        self.refuse(base + "clicked")
+        self.assert_cancelled_without_a_question(base + "after-click")
+        # A new document asks again as well.
+        self.new_document()
+        uri = base + "new-document"
+        self.play_download(uri, "C:\\users\\me\\Downloads\\new.pdf")
+        self.press(self.save_dialog(), "Return")
+        self.assertFalse(self.outcome(uri)["cancel"])
 
 
 class PageDialogs(SharedClient):
@@ -641,22 +689,36 @@ class Lifecycle(unittest.TestCase):
         finally:
             session.stop()
 
-    def test_closing_the_window_while_a_page_dialog_is_open_answers_no_and_ends_the_run(self):
+    def closed_while_a_dialog_is_open(self, command, title, event):
+        """Plays `command` (whose "uri" names what it concerns) in a client of its own, waits for
+        the dialog whose title matches `title` and closes the main window as the user would;
+        returns the stand-in's `event` records for that uri."""
         session = WineSession()
         try:
             client = session.client
             client.wait_for_call("Navigate")
-            uri = "https://platform.example/leave"
-            client.play(play="script_dialog", uri=uri, kind="confirm", message="Stay?")
+            client.play(**command)
             wait_until(lambda: client._alive_and(session.xserver.run(
-                "xdotool", "search", "--onlyvisible", "--name", "^platform\\.example$",
-                check=False).split()), what="the page's dialog")
+                "xdotool", "search", "--onlyvisible", "--name", title, check=False).split()),
+                what="the dialog %s" % title)
             # The dialog leaves the window free: its close button ends the run at once.
             self.assertEqual(client.close(), 0)
-            outcome = [e for e in client.events("script_dialog") if e["uri"] == uri]
-            self.assertEqual([(e["accepted"], e["deferred"]) for e in outcome], [(False, True)])
+            return [e for e in client.events(event) if e["uri"] == command["uri"]]
         finally:
             session.stop()
+
+    def test_closing_the_window_while_a_page_dialog_is_open_answers_no_and_ends_the_run(self):
+        outcome = self.closed_while_a_dialog_is_open(
+            {"play": "script_dialog", "uri": "https://platform.example/leave", "kind": "confirm",
+             "message": "Stay?"}, "^platform\\.example$", "script_dialog")
+        self.assertEqual([(e["accepted"], e["deferred"]) for e in outcome], [(False, True)])
+
+    def test_closing_the_window_while_the_save_dialog_is_open_cancels_the_download(self):
+        outcome = self.closed_while_a_dialog_is_open(
+            {"play": "download", "uri": "https://platform.example/files/left-open",
+             "result_file_path": "C:\\Downloads\\open.pdf"}, "^Save Download from ", "download")
+        self.assertEqual([(e["cancel"], e["deferred"], e["result_file_path_set"])
+                          for e in outcome], [(True, True, False)])
 
     def test_a_missing_loader_ends_start_up_with_status_101_and_what_to_install(self):
         session = WineSession(with_loader=False)

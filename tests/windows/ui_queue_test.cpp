@@ -127,8 +127,8 @@ class DownloadArgs final : public ComObject<ICoreWebView2DownloadStartingEventAr
   Outcome& outcome_;
 };
 
-// A web view object with ICoreWebView2_4's table in which only IUnknown and the download event's
-// two methods work; the prompt calls nothing else.
+// A web view object with ICoreWebView2_4's table in which only IUnknown, the download event's
+// two methods and the watches of navigations and documents work; the prompt calls nothing else.
 struct DownloadOnlyWebView {
   const void* const* table;
   ComPtr<ICoreWebView2DownloadStartingEventHandler> handler;
@@ -152,7 +152,15 @@ struct DownloadOnlyWebView {
     self->handler.reset();
     return S_OK;
   }
+  // Navigations and documents never come here; their watches are only taken and given back.
+  static HRESULT STDMETHODCALLTYPE watch(DownloadOnlyWebView*, IUnknown*, EventToken* token) {
+    token->value = 2;
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE unwatch(DownloadOnlyWebView*, EventToken) { return S_OK; }
 
+  static constexpr std::size_t add_navigation_starting_slot = 7;
+  static constexpr std::size_t add_content_loading_slot = 9;
   static constexpr std::size_t add_download_starting_slot = 75;
   static const std::array<const void*, 77>& vtable() {
     static const std::array<const void*, 77> slots = [] {
@@ -163,6 +171,10 @@ struct DownloadOnlyWebView {
       t[2] = reinterpret_cast<const void*>(&reference);
       t[add_download_starting_slot] = reinterpret_cast<const void*>(&add);
       t[add_download_starting_slot + 1] = reinterpret_cast<const void*>(&remove);
+      for (std::size_t slot : {add_navigation_starting_slot, add_content_loading_slot}) {
+        t[slot] = reinterpret_cast<const void*>(&watch);
+        t[slot + 1] = reinterpret_cast<const void*>(&unwatch);
+      }
       return t;
     }();
     return slots;
@@ -173,7 +185,7 @@ struct DownloadOnlyWebView {
 
 TEST(DownloadPrompt, ADownloadWhoseQuestionCannotBePostedIsCancelledAtOnce) {
   DownloadOnlyWebView web_view;
-  auto prompt = DownloadPrompt::create(nullptr, web_view.as_web_view(), &refuse);
+  auto prompt = DownloadPrompt::create(web_view.as_web_view(), &refuse);
   ASSERT_TRUE(prompt);
   ASSERT_TRUE(web_view.handler);
 

@@ -4,6 +4,7 @@
 
 #include "shell/download_name.h"
 #include "shell/page_host.h"
+#include "shell/print_policy.h"
 
 namespace corvina::webkitgtk {
 namespace {
@@ -29,8 +30,9 @@ DownloadPrompt::DownloadPrompt(WebKitWebContext* context, WebKitWebView* view)
 DownloadPrompt::~DownloadPrompt() {
   g_signal_handlers_disconnect_by_data(context_.get(), this);
   g_signal_handlers_disconnect_by_data(view_.get(), this);
-  close_question();
   // A question left open, or not yet asked, when the window goes is a "no".
+  policy_.report(shell::WindowClosing{});
+  close_question();
   auto unanswered = std::move(unanswered_);
   for (const auto& download : unanswered) {
     g_signal_handlers_disconnect_by_data(download.get(), this);
@@ -53,12 +55,10 @@ void DownloadPrompt::on_download_started(WebKitWebContext*, WebKitDownload* down
 gboolean DownloadPrompt::on_decide_destination(WebKitDownload* download, gchar* suggested_name,
                                                gpointer data) {
   auto* self = static_cast<DownloadPrompt*>(data);
-  if (self->asking_ || self->declined_document_ == self->document_) {
-    const auto held = GObjectPtr<WebKitDownload>::share(download);
-    self->forget(download);
-    webkit_download_cancel(download);
-  } else {
+  if (self->policy_.report(shell::DownloadReady{}) == shell::DownloadAction::ask) {
     self->ask(download, suggested_name);
+  } else {
+    self->cancel(download);
   }
   // Handled without a destination yet: the engine holds the download, writing nothing, until
   // the destination is set or the download is cancelled.
@@ -67,7 +67,6 @@ gboolean DownloadPrompt::on_decide_destination(WebKitDownload* download, gchar* 
 
 void DownloadPrompt::ask(WebKitDownload* download, const gchar* suggested_name) {
   asking_ = GObjectPtr<WebKitDownload>::share(download);
-  asking_document_ = document_;
   GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view_.get()));
   GtkWindow* parent = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
   const gchar* address = webkit_web_view_get_uri(view_.get());
@@ -93,16 +92,21 @@ void DownloadPrompt::on_response(GtkNativeDialog* dialog, gint response, gpointe
   GCharPtr file(response == GTK_RESPONSE_ACCEPT
                     ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))
                     : nullptr);
+  shell::SaveAnswer answer = shell::SaveAnswer::closed;
+  if (file.get() != nullptr) {
+    answer = shell::SaveAnswer::accepted;
+  } else if (response == GTK_RESPONSE_CANCEL) {
+    answer = shell::SaveAnswer::declined;
+  }
   const auto download = GObjectPtr<WebKitDownload>::share(self->asking_.get());
   self->close_question();
-  self->forget(download.get());
-  if (file.get() != nullptr) {
+  if (self->policy_.report(shell::QuestionAnswered{answer}) == shell::DownloadAction::save) {
+    self->forget(download.get());
     // The dialog has already asked before replacing an existing file.
     webkit_download_set_allow_overwrite(download.get(), TRUE);
     webkit_download_set_destination(download.get(), file.get());
   } else {
-    self->declined_document_ = self->asking_document_;
-    webkit_download_cancel(download.get());
+    self->cancel(download.get());
   }
 }
 
@@ -111,7 +115,10 @@ void DownloadPrompt::on_download_finished(WebKitDownload* download, gpointer dat
   // question is moot.
   auto* self = static_cast<DownloadPrompt*>(data);
   const auto held = GObjectPtr<WebKitDownload>::share(download);
-  if (self->asking_.get() == download) self->close_question();
+  if (self->asking_.get() == download &&
+      self->policy_.report(shell::AskedDownloadEnded{}) == shell::DownloadAction::close_question) {
+    self->close_question();
+  }
   self->forget(download);
 }
 
@@ -123,14 +130,16 @@ gboolean DownloadPrompt::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     if (webkit_navigation_action_is_user_gesture(action)) {
-      static_cast<DownloadPrompt*>(data)->declined_document_.reset();
+      static_cast<DownloadPrompt*>(data)->policy_.report(shell::UserActed{});
     }
   }
   return FALSE;
 }
 
 void DownloadPrompt::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_COMMITTED) ++static_cast<DownloadPrompt*>(data)->document_;
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    static_cast<DownloadPrompt*>(data)->policy_.report(shell::NewDocument{});
+  }
 }
 
 void DownloadPrompt::close_question() {
@@ -142,6 +151,12 @@ void DownloadPrompt::close_question() {
   asking_.reset();
 }
 
+void DownloadPrompt::cancel(WebKitDownload* download) {
+  const auto held = GObjectPtr<WebKitDownload>::share(download);
+  forget(download);
+  webkit_download_cancel(download);
+}
+
 void DownloadPrompt::forget(WebKitDownload* download) {
   g_signal_handlers_disconnect_by_data(download, this);
   std::erase_if(unanswered_, [download](const auto& held) { return held.get() == download; });
@@ -150,10 +165,11 @@ void DownloadPrompt::forget(WebKitDownload* download) {
 void refuse_print_requests(WebKitWebView* view) {
   // Handling the request without running it ends it before the engine shows its dialog. The
   // page script's own print replacement stays as it is.
-  g_signal_connect(
-      view, "print",
-      G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation*, gpointer) -> gboolean { return TRUE; }),
-      nullptr);
+  g_signal_connect(view, "print",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation*, gpointer) -> gboolean {
+                     return !shell::print_allowed(shell::PrintRequest::page);
+                   }),
+                   nullptr);
 }
 
 }  // namespace corvina::webkitgtk

@@ -1,5 +1,7 @@
 #include "engines/webview2/protected_keys.h"
 
+#include "shell/print_policy.h"
+
 namespace corvina::webview2 {
 namespace {
 
@@ -12,6 +14,11 @@ constexpr unsigned key_s = 'S';
 constexpr unsigned key_u = 'U';
 constexpr unsigned key_f12 = 0x7B;
 
+// The runtime's print shortcuts, with and without Shift, go as the shell's print policy says.
+bool refused_print(unsigned virtual_key) {
+  return virtual_key == key_p && !shell::print_allowed(shell::PrintRequest::shortcut);
+}
+
 }  // namespace
 
 bool is_protected_shortcut(unsigned virtual_key, KeyModifiers modifiers) {
@@ -21,11 +28,11 @@ bool is_protected_shortcut(unsigned virtual_key, KeyModifiers modifiers) {
   if (!modifiers.control || modifiers.alt) return false;
   if (modifiers.shift) {
     // Print with the system's dialog, and the developer tools' panels.
-    return virtual_key == key_p || virtual_key == key_i || virtual_key == key_j ||
+    return refused_print(virtual_key) || virtual_key == key_i || virtual_key == key_j ||
            virtual_key == key_c;
   }
   // Print, save and view source.
-  return virtual_key == key_p || virtual_key == key_s || virtual_key == key_u;
+  return refused_print(virtual_key) || virtual_key == key_s || virtual_key == key_u;
 }
 
 }  // namespace corvina::webview2

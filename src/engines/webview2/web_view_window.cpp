@@ -12,6 +12,7 @@
 #include "engines/webview2/page_rules.h"
 #include "engines/webview2/protected_keys.h"
 #include "shell/app_scheme.h"
+#include "shell/print_policy.h"
 
 namespace corvina::webview2 {
 namespace {
@@ -24,17 +25,20 @@ constexpr const wchar_t* app_scheme_filter = L"corvina://*";
 using Alive = std::weak_ptr<WebViewWindow*>;
 
 // The main window declares zoom off, so the runtime's zoom by keys, wheel and pinch is off too.
-// The PDF viewer, which runs in the runtime and gets no page script, loses its print and save
-// buttons; its keys are refused with every other protected shortcut.
+// The PDF viewer, which runs in the runtime and gets no page script, loses its save buttons, and
+// its print button as the shell's print policy says; its keys are refused with every other
+// protected shortcut.
 void apply_protection_settings(const ComPtr<ICoreWebView2Settings>& settings) {
   settings->put_is_zoom_control_enabled(FALSE);
   if (const auto with_pinch = settings.query<ICoreWebView2Settings5>()) {
     with_pinch->put_is_pinch_zoom_enabled(FALSE);
   }
+  const bool print_button = shell::print_allowed(shell::PrintRequest::pdf_viewer);
+  const auto hidden =
+      static_cast<PdfToolbarItems>((print_button ? pdf_toolbar_none : pdf_toolbar_print) |
+                                   pdf_toolbar_save | pdf_toolbar_save_as);
   const auto with_pdf_toolbar = settings.query<ICoreWebView2Settings7>();
-  if (!with_pdf_toolbar ||
-      FAILED(with_pdf_toolbar->put_hidden_pdf_toolbar_items(static_cast<PdfToolbarItems>(
-          pdf_toolbar_print | pdf_toolbar_save | pdf_toolbar_save_as)))) {
+  if (!with_pdf_toolbar || FAILED(with_pdf_toolbar->put_hidden_pdf_toolbar_items(hidden))) {
     warn(
         "the installed WebView2 Runtime cannot hide the PDF viewer's print and save buttons; "
         "update it from " +
@@ -219,7 +223,7 @@ Result<void> WebViewWindow::configure() {
     return fail("cannot watch the navigations of window '" + spec_.label + "'");
   }
 
-  auto prompt = DownloadPrompt::create(native_->handle(), web_view_.get());
+  auto prompt = DownloadPrompt::create(web_view_.get());
   if (!prompt) return prompt.error();
   download_prompt_ = std::move(prompt).value();
   download_prompt_->refuse_while([this] { return recovery_->refuses_downloads(); });
