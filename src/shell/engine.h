@@ -3,8 +3,7 @@
 // commands act.
 #pragma once
 
-#include <functional>
-
+#include "common/once_function.h"
 #include "common/result.h"
 #include "shell/builtins/builtin_plugins.h"
 
@@ -13,10 +12,11 @@ namespace corvina::shell {
 class EventLoop {
  public:
   virtual ~EventLoop() = default;
-  // Runs `work` on the loop thread: at once when called there, otherwise from the loop. Where the
-  // loop cannot take it (its queue is full), `refused` runs on the loop thread in its place with
-  // the loop's reason: a small answer the caller must not go without.
-  virtual void post(std::function<void()> work, std::function<void(Error)> refused) = 0;
+  // Runs `work` once on the loop thread with success: at once when called there, otherwise from
+  // the loop. Where the loop cannot take it (its queue is full), `work` runs later on the loop
+  // thread all the same, with the loop's reason, and then owes its caller only a small answer,
+  // such as a failure.
+  virtual void post(OnceFunction<void(Result<void>)> work) = 0;
 };
 
 // One window of an engine room; used on the loop thread only.

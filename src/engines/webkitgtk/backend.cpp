@@ -34,27 +34,24 @@ constexpr std::string_view web_view_data_folder = "webview";
 
 // Runs `work` on the event-loop thread: at once when called there, otherwise from an idle
 // source of the default context. The closure is destroyed on that thread too.
-void run_on_loop_thread(std::function<void()> work) {
-  auto* heap = new std::function<void()>(std::move(work));
+void run_on_loop_thread(OnceFunction<void()> work) {
+  using Work = OnceFunction<void()>;
   g_main_context_invoke_full(
       nullptr, G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+        std::move (*static_cast<Work*>(data))();
         return G_SOURCE_REMOVE;
       },
-      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      new Work(std::move(work)), [](gpointer data) { delete static_cast<Work*>(data); });
 }
 
 // Holds a page reply until the call's answer arrives. The sink may run on a worker; it moves
 // the reply into a closure for the event-loop thread, so engine objects are only ever used and
 // released there.
 shell::AnswerSink answer_sink(std::string id, PageReply reply) {
-  auto slot = std::make_shared<std::optional<PageReply>>(std::move(reply));
-  return [slot, id = std::move(id)](shell::Answer answer) {
-    if (!slot->has_value()) return;
-    auto owned = std::make_shared<PageReply>(std::move(**slot));
-    slot->reset();
-    run_on_loop_thread([owned, text = shell::ipc::answer_text(id, answer)] { owned->send(text); });
+  return [reply = std::move(reply), id = std::move(id)](shell::Answer answer) mutable {
+    run_on_loop_thread([reply = std::move(reply), text = shell::ipc::answer_text(
+                                                      id, answer)]() mutable { reply.send(text); });
   };
 }
 
@@ -151,8 +148,8 @@ class GtkBackend final : public shell::Backend, public shell::AppHandle, public 
   }
 
   // The default main context takes every source it is given, so nothing is ever refused.
-  void post(std::function<void()> work, std::function<void(Error)>) override {
-    run_on_loop_thread(std::move(work));
+  void post(OnceFunction<void(Result<void>)> work) override {
+    run_on_loop_thread([work = std::move(work)]() mutable { std::move(work)(Result<void>{}); });
   }
 
  private:

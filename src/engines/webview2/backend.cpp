@@ -63,12 +63,6 @@ Result<std::wstring> web_view_data_folder(std::string_view identifier) {
   return std::wstring(local.view()) + L"\\" + win32::to_wide(identifier);
 }
 
-// The failure of work that the system would not hand to the UI thread.
-Error ui_thread_overloaded() {
-  return Error{"the answer could not reach the window: its message queue is full",
-               ErrorSource::win32, ERROR_NOT_ENOUGH_QUOTA};
-}
-
 Error environment_error(HRESULT code) {
   return Error{environment_failure_text(code, win32_error_text(static_cast<unsigned long>(code))),
                ErrorSource::hresult, code};
@@ -150,10 +144,7 @@ class WebView2Backend final : public shell::Backend,
     return {};
   }
 
-  void post(std::function<void()> work, std::function<void(Error)> refused) override {
-    queue_.run_on_ui(std::move(work),
-                     [refused = std::move(refused)] { refused(ui_thread_overloaded()); });
-  }
+  void post(OnceFunction<void(Result<void>)> work) override { queue_.run_on_ui(std::move(work)); }
 
  private:
   void ready() {
@@ -212,13 +203,13 @@ class WebView2Backend final : public shell::Backend,
     // Where the system refuses the answer's message, the call is answered with a failure
     // instead, so that the page's promise does not wait for ever.
     shell::AnswerSink sink = [this, label, id = message.id](shell::Answer answer) {
-      queue_.post_or(
-          [this, label, text = shell::ipc::answer_text(id, answer)] { post_answer(label, text); },
-          [this, label, id] {
-            post_answer(label,
-                        shell::ipc::answer_text(id, shell::Answer{shell::Answer::Kind::rejected,
-                                                                  ui_thread_overloaded().message}));
-          });
+      queue_.run_on_ui([this, label, id,
+                        text = shell::ipc::answer_text(id, answer)](Result<void> taken) {
+        post_answer(label,
+                    taken ? text
+                          : shell::ipc::answer_text(id, shell::Answer{shell::Answer::Kind::rejected,
+                                                                      taken.error().message}));
+      });
     };
     bridge_->dispatch(shell::Invocation{std::move(message.command), std::move(message.payload),
                                         std::move(incoming.caller),

@@ -3,12 +3,12 @@
 // them; these plugins only carry out what it admitted.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/once_function.h"
 #include "common/result.h"
 #include "shell/plugin.h"
 
@@ -64,8 +64,8 @@ struct WindowState {
 class WindowControl {
  public:
   virtual ~WindowControl() = default;
-  virtual void read_state(std::string label, std::function<void(Result<WindowState>)> done) = 0;
-  virtual void toggle_maximize(std::string label, std::function<void(Result<void>)> done) = 0;
+  virtual void read_state(std::string label, OnceFunction<void(Result<WindowState>)> done) = 0;
+  virtual void toggle_maximize(std::string label, OnceFunction<void(Result<void>)> done) = 0;
 };
 
 // The failure of a window command for a label that no open window carries.

@@ -24,12 +24,14 @@ Result<void> FakeBackend::create_window(const shell::WindowSpec& spec) {
 }
 
 void FakeBackend::read_state(std::string label,
-                             std::function<void(Result<shell::builtins::WindowState>)> done) {
+                             OnceFunction<void(Result<shell::builtins::WindowState>)> done) {
   shell::builtins::WindowState state;
   state.title = std::move(label);
-  done(state);
+  std::move(done)(state);
 }
 
-void FakeBackend::toggle_maximize(std::string, std::function<void(Result<void>)> done) { done({}); }
+void FakeBackend::toggle_maximize(std::string, OnceFunction<void(Result<void>)> done) {
+  std::move(done)(Result<void>{});
+}
 
 }  // namespace corvina::test

@@ -42,8 +42,8 @@ class FakeBackend final : public shell::Backend,
                    std::function<Result<void>(shell::AppHandle&)> on_ready) override;
   Result<void> create_window(const shell::WindowSpec& spec) override;
   void read_state(std::string label,
-                  std::function<void(Result<shell::builtins::WindowState>)> done) override;
-  void toggle_maximize(std::string label, std::function<void(Result<void>)> done) override;
+                  OnceFunction<void(Result<shell::builtins::WindowState>)> done) override;
+  void toggle_maximize(std::string label, OnceFunction<void(Result<void>)> done) override;
 
  private:
   const FakeBackendScript& script_;

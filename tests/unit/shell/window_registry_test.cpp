@@ -18,9 +18,9 @@ using test::IsOk;
 // A loop that runs posted work when the test says so, or refuses it.
 class StepLoop final : public EventLoop {
  public:
-  void post(std::function<void()> work, std::function<void(Error)> refused) override {
+  void post(OnceFunction<void(Result<void>)> work) override {
     if (refuse) {
-      refused(Error{"the loop's queue is full"});
+      std::move(work)(Error{"the loop's queue is full"});
       return;
     }
     queued.push_back(std::move(work));
@@ -29,11 +29,11 @@ class StepLoop final : public EventLoop {
     while (!queued.empty()) {
       auto work = std::move(queued.front());
       queued.pop_front();
-      work();
+      std::move(work)(Result<void>{});
     }
   }
   bool refuse = false;
-  std::deque<std::function<void()>> queued;
+  std::deque<OnceFunction<void(Result<void>)>> queued;
 };
 
 class FakeWindow final : public EngineWindow {
