@@ -59,7 +59,7 @@ struct WindowState {
        decorated = false, resizable = false;
 };
 
-// The backend's windows, as the window commands need them. Both operations run on the
+// The run's windows, as the window commands need them. Both operations run on the
 // event-loop thread (at once when called there) and report through `done` exactly once.
 class WindowControl {
  public:

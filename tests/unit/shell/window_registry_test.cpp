@@ -18,6 +18,8 @@ using test::IsOk;
 // A loop that runs posted work when the test says so, or refuses it.
 class StepLoop final : public EventLoop {
  public:
+  Result<void> run(OnceFunction<void()>) override { return {}; }
+  void quit() override {}
   void post(OnceFunction<void(Result<void>)> work) override {
     if (refuse) {
       std::move(work)(Error{"the loop's queue is full"});
@@ -36,15 +38,16 @@ class StepLoop final : public EventLoop {
   std::deque<OnceFunction<void(Result<void>)>> queued;
 };
 
-class FakeWindow final : public EngineWindow {
+// The registry asks only for a window's state and its maximize.
+class FakeWindow final {
  public:
-  builtins::WindowState state() const override {
+  builtins::WindowState state() const {
     builtins::WindowState state;
     state.title = title;
     state.maximized = maximized;
     return state;
   }
-  void toggle_maximize() override { maximized = !maximized; }
+  void toggle_maximize() { maximized = !maximized; }
   std::string title;
   bool maximized = false;
 };
