@@ -25,14 +25,14 @@ constexpr const char* platform_origin = "https://learn.example.org";
 constexpr const char* platform_page = "https://learn.example.org/lesson/1";
 
 // A session on a fake engine with a bridge whose application commands the test answers: each
-// call's responder waits in `held` until the test answers it.
+// call's responder waits in `held_` until the test answers it.
 class SessionTest : public ::testing::Test {
  protected:
   SessionTest() {
     bridge_ = std::move(Bridge::create({}, PermissionTable(), runtime_)).value();
     bridge_->set_app_command_handler([this](Invocation& call) {
-      callers.push_back(call.caller);
-      held.push_back(std::move(call.responder));
+      callers_.push_back(call.caller);
+      held_.push_back(std::move(call.responder));
       return true;
     });
   }
@@ -60,8 +60,8 @@ class SessionTest : public ::testing::Test {
   Session session_{engine_, PageScripts{"bridge", {}}};
   Runtime runtime_;
   std::unique_ptr<Bridge> bridge_;
-  std::vector<Caller> callers;
-  std::vector<Responder> held;
+  std::vector<Caller> callers_;
+  std::vector<Responder> held_;
 };
 
 TEST(SessionCaller, IsLocalOnlyWhenTheDocumentAndTheViewAreBothTheAppsOwn) {
@@ -96,16 +96,16 @@ TEST_F(SessionTest, ACallReachesTheBridgeWithTheEnginesCallerAndItsAnswerTheCall
     FakeWindow& main = engine.window("main");
     const auto route =
         main.call(call_text("a"), "corvina://localhost", "corvina://localhost/index.html");
-    ASSERT_EQ(held.size(), 1u);
-    held[0].resolve("desktop_0123");
+    ASSERT_EQ(held_.size(), 1u);
+    held_[0].resolve("desktop_0123");
     EXPECT_EQ(main.answers[route.reply], R"({"id":"a","ok":true,"value":"desktop_0123"})");
     main.close();
   });
 
   EXPECT_THAT(ran, IsOk());
-  ASSERT_EQ(callers.size(), 1u);
-  EXPECT_EQ(callers[0].origin_kind, OriginKind::local);
-  EXPECT_EQ(callers[0].window_label, "main");
+  ASSERT_EQ(callers_.size(), 1u);
+  EXPECT_EQ(callers_[0].origin_kind, OriginKind::local);
+  EXPECT_EQ(callers_[0].window_label, "main");
 }
 
 TEST_F(SessionTest,
@@ -152,21 +152,21 @@ TEST_F(SessionTest,
     main.close();
   });
   EXPECT_THAT(ran, IsOk());
-  EXPECT_TRUE(held.empty()) << "nothing unreadable reaches the bridge";
+  EXPECT_TRUE(held_.empty()) << "nothing unreadable reaches the bridge";
 }
 
 TEST_F(SessionTest, AnAnswerForADocumentThatHasGoneIsDroppedAndTheNewDocumentIsAnswered) {
   const auto ran = run([&](FakeEngine& engine) {
     FakeWindow& main = engine.window("main");
     const auto slow = main.call(call_text("slow"), platform_origin, platform_page);
-    ASSERT_EQ(held.size(), 1u);
+    ASSERT_EQ(held_.size(), 1u);
     // The body answers on a worker; the answer waits for the loop while the page moves on.
-    std::thread worker([responder = std::move(held[0])]() mutable { responder.resolve(1); });
+    std::thread worker([responder = std::move(held_[0])]() mutable { responder.resolve(1); });
     worker.join();
     ASSERT_TRUE(engine.wait_for_posted(1));
     main.navigate();
     const auto fresh = main.call(call_text("fresh"), platform_origin, platform_page);
-    held[1].resolve(2);
+    held_[1].resolve(2);
     engine.run_posted();
 
     EXPECT_FALSE(main.answers.contains(slow.reply));
@@ -182,7 +182,7 @@ TEST_F(SessionTest, AnAnswerTheLoopRefusesReachesThePageAsTheLoopsReason) {
     FakeWindow& main = engine.window("main");
     const auto route = main.call(call_text("late"), platform_origin, platform_page);
     engine.refuse_posts();
-    std::thread worker([responder = std::move(held[0])]() mutable { responder.resolve(1); });
+    std::thread worker([responder = std::move(held_[0])]() mutable { responder.resolve(1); });
     worker.join();
     engine.run_posted();
     EXPECT_EQ(main.answers[route.reply], rejected("late", "the loop's queue is full"));
@@ -199,7 +199,7 @@ TEST_F(SessionTest, ACallAfterTheRunHasEndedIsRefusedAsShuttingDown) {
 
   const auto route = main->call(call_text("after"), platform_origin, platform_page);
   EXPECT_EQ(main->answers[route.reply], rejected("after", std::string(shutting_down_text)));
-  EXPECT_TRUE(held.empty());
+  EXPECT_TRUE(held_.empty());
 }
 
 TEST_F(SessionTest, TheFirstErrorIsTheRunsAndEndsIt) {
