@@ -1,8 +1,9 @@
 // One main window with one WebView2 web view in it: the scripts every document gets, the bridge's
-// message channel with the caller taken from the engine, the app scheme, which remote documents
-// cannot navigate to, blocked pop-ups, downloads that ask first, the page's dialogs shown with the
-// host only, full screen with its way out, and the shell's recovery from a platform it cannot
-// reach and from a page process that ended.
+// message channel, whose calls go to the shell with what the engine says of the calling document
+// and whose answers go to the document shown, which the window counts, the app scheme, which remote
+// documents cannot navigate to, blocked pop-ups, downloads that ask first, the page's dialogs shown
+// with the host only, full screen with its way out, and the shell's recovery from a platform it
+// cannot reach and from a page process that ended.
 #pragma once
 
 #include <cstdint>
