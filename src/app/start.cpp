@@ -23,7 +23,7 @@ int fatal(const std::string& text) {
 
 }  // namespace
 
-int run_client(std::unique_ptr<shell::Backend> backend,
+int run_client(std::unique_ptr<shell::Engine> engine, shell::opener::SystemOpener system_opener,
                const std::function<shell::ShellConfig()>& make_config) {
   prepare_process();
 
@@ -34,9 +34,9 @@ int run_client(std::unique_ptr<shell::Backend> backend,
     return fatal(set.error().message);
   }
 
-  if (!backend) return fatal(std::string(run_failure_text) + ": the shell was given no backend");
-  auto opener = shell::opener::make_opener_plugin(backend->system_opener());
-  shell::Builder builder(std::move(backend));
+  if (!engine) return fatal(std::string(run_failure_text) + ": the shell was given no engine");
+  auto opener = shell::opener::make_opener_plugin(std::move(system_opener));
+  shell::Builder builder(std::move(engine));
   builder.plugin(std::move(opener))
       .plugin(nuvo_tts::make_plugin())
       .setup(run_setup)

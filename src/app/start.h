@@ -5,7 +5,8 @@
 #include <memory>
 
 #include "shell/app.h"
-#include "shell/backend.h"
+#include "shell/engine.h"
+#include "shell/opener/opener_plugin.h"
 
 namespace corvina::app {
 
@@ -15,10 +16,11 @@ inline constexpr int fatal_exit_status = 101;
 inline constexpr std::string_view run_failure_text = "error while running tauri application";
 
 // Prepares the web view's environment, registers the plugins, the setup hook and the command
-// handler, and runs the shell on `backend` with the configuration that `make_config` builds.
+// handler, and runs the shell on `engine` with the configuration that `make_config` builds.
+// `system_opener` is how this platform hands addresses and paths to the system's handlers.
 // Returns the process's exit status: 0 when the last window closed, fatal_exit_status when
 // start-up failed (the fatal text is on standard error by then).
-int run_client(std::unique_ptr<shell::Backend> backend,
+int run_client(std::unique_ptr<shell::Engine> engine, shell::opener::SystemOpener system_opener,
                const std::function<shell::ShellConfig()>& make_config);
 
 }  // namespace corvina::app

@@ -4,20 +4,22 @@
 
 #include "common/startup_trace.h"
 #include "shell/app_scheme.h"
-#include "shell/backend.h"
+#include "shell/engine.h"
+#include "shell/ipc/page_scripts.h"
 #include "shell/runtime.h"
+#include "shell/session.h"
 
 namespace corvina::shell {
 
 struct Builder::State {
-  std::unique_ptr<Backend> backend;
+  std::unique_ptr<Engine> engine;
   std::vector<std::unique_ptr<Plugin>> plugins;
   SetupHook setup;
   AppCommandHandler handler;
 };
 
-Builder::Builder(std::unique_ptr<Backend> backend) : state_(std::make_unique<State>()) {
-  state_->backend = std::move(backend);
+Builder::Builder(std::unique_ptr<Engine> engine) : state_(std::make_unique<State>()) {
+  state_->engine = std::move(engine);
 }
 Builder::~Builder() = default;
 Builder::Builder(Builder&&) noexcept = default;
@@ -52,7 +54,7 @@ Result<void> open_declared_windows(const ShellConfig& config, AppHandle& app) {
 }
 
 Result<void> run_shell(Builder::State& state, const ShellConfig& config) {
-  if (!state.backend) return fail("the shell was given no backend");
+  if (!state.engine) return fail("the shell was given no engine");
   for (const auto& plugin : state.plugins) {
     if (!plugin) return fail("a plugin slot is empty");
   }
@@ -61,8 +63,8 @@ Result<void> run_shell(Builder::State& state, const ShellConfig& config) {
     if (auto script = plugin->page_script(); !script.empty()) scripts.emplace_back(script);
   }
 
-  Backend* backend = state.backend.get();
-  if (auto ready = backend->init(config, std::move(scripts)); !ready) return ready;
+  Engine& engine = *state.engine;
+  if (auto ready = engine.init(config); !ready) return ready;
   startup_trace::stage("engine init");
 
   for (const auto& plugin : state.plugins) {
@@ -72,11 +74,15 @@ Result<void> run_shell(Builder::State& state, const ShellConfig& config) {
     }
   }
 
+  // Declared first of the run's parts, so it goes last, once no worker can answer a call.
+  Session session(
+      engine, PageScripts{ipc::bridge_page_script(engine.bridge_transport()), std::move(scripts)});
+
   // The built-in groups come first; they are part of the shell, not registered plugins.
   std::vector<std::unique_ptr<Plugin>> plugins;
   plugins.push_back(builtins::make_app_plugin(
       {config.product_name, config.version, config.identifier, std::string(shell_version)}));
-  plugins.push_back(builtins::make_window_plugin(backend->windows()));
+  plugins.push_back(builtins::make_window_plugin(session.windows()));
   for (auto& plugin : state.plugins) plugins.push_back(std::move(plugin));
 
   // Declared before the bridge, so queued command bodies finish before the bridge goes.
@@ -85,10 +91,7 @@ Result<void> run_shell(Builder::State& state, const ShellConfig& config) {
   if (!bridge) return bridge.error();
   bridge.value()->set_app_command_handler(std::move(state.handler));
 
-  bool hook_ran = false;
-  return backend->run(*bridge.value(), [&](AppHandle& app) -> Result<void> {
-    if (hook_ran) return {};
-    hook_ran = true;
+  return session.run(*bridge.value(), [&](AppHandle& app) -> Result<void> {
     if (auto opened = open_declared_windows(config, app); !opened) return opened;
     return state.setup ? state.setup(app) : Result<void>{};
   });
@@ -97,7 +100,7 @@ Result<void> run_shell(Builder::State& state, const ShellConfig& config) {
 }  // namespace
 
 Result<void> Builder::run(ShellConfig config) && {
-  // The state goes when this returns: plugins, bridge and backend are released in turn.
+  // The state goes when this returns: plugins, bridge, session and engine are released in turn.
   const auto state = std::move(state_);
   return run_shell(*state, config);
 }

@@ -1,7 +1,7 @@
 // Our desktop shell as the client sees it: a builder that keeps plugins, a setup hook and an
 // application command handler, and runs the event loop with the application configuration.
-// Engine-neutral: the program hands the builder its backend (engines/webkitgtk/ on Linux,
-// engines/webview2/ on Windows), which implements the seam in shell/backend.h.
+// Engine-neutral: the program hands the builder its engine (engines/webkitgtk/ on Linux,
+// engines/webview2/ on Windows), which implements the seam in shell/engine.h.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +34,7 @@ struct LogicalSize {
 struct WindowSpec {
   std::string label;
   std::string title;
-  // An absolute address; the backend parses it and fails the build when it does not parse.
+  // An absolute address; the engine parses it and fails the build when it does not parse.
   std::string url;
   LogicalSize inner_size{800, 600};
   std::optional<LogicalSize> min_size;
@@ -49,7 +49,7 @@ struct WindowSpec {
   std::string user_agent;
   // Scripts run at document start in every top-level document, after the shell's own.
   std::vector<std::string> init_scripts;
-  // Browser switches for the web view; a backend applies those its engine has a meaning for.
+  // Browser switches for the web view; an engine applies those it has a meaning for.
   std::string additional_browser_arguments;
 };
 
@@ -104,12 +104,12 @@ class AppHandle {
 
 using SetupHook = std::function<Result<void>(AppHandle& app)>;
 
-class Backend;
+class Engine;
 
 class Builder {
  public:
-  // The program hands over the backend of its web engine; tests hand over a fake one.
-  explicit Builder(std::unique_ptr<Backend> backend);
+  // The program hands over its web engine; tests hand over a fake one.
+  explicit Builder(std::unique_ptr<Engine> engine);
   ~Builder();
   Builder(Builder&&) noexcept;
   Builder& operator=(Builder&&) noexcept;
@@ -123,10 +123,10 @@ class Builder {
   // Serves every call that addresses no plugin.
   Builder& invoke_handler(AppCommandHandler handler);
 
-  // Builds the event loop on the calling thread, initialises the plugins, calls the setup hook
-  // and runs until the last window closes. Returns success then, or the shell's description of
-  // what failed when building or the setup hook fails. Everything the shell built is released
-  // before it returns.
+  // Prepares the engine and its event loop on the calling thread, initialises the plugins, calls
+  // the setup hook and runs until the last window closes. Returns success then, or the shell's
+  // description of what failed when building or the setup hook fails. Everything the shell built is
+  // released before it returns.
   Result<void> run(ShellConfig config) &&;
 
   // What the builder has collected; opaque outside app.cpp.

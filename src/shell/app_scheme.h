@@ -1,6 +1,6 @@
 // The app's own scheme and the rule that tells local content from remote content. Local content
 // is what the shell serves from the embedded files under corvina://localhost/; every other
-// document is remote. Every backend and the permission check use this one rule.
+// document is remote. The session and the permission check use this one rule.
 #pragma once
 
 #include <optional>

@@ -32,8 +32,8 @@ struct PluginAddress {
 // Splits "plugin:<plugin>|<command>" at the first bar; false for names without the prefix.
 bool parse_plugin_address(std::string_view invoke_name, PluginAddress& address);
 
-// Backends only deliver calls to dispatch() and answers to the page; the permission check and
-// routing live here, behind a non-virtual entry, so no backend can skip them.
+// The session only delivers calls to dispatch() and answers to the page; the permission check
+// and routing live here, behind a non-virtual entry, so nothing that delivers calls can skip them.
 class Bridge {
  public:
   // Fails when two plugins share a name. Plugins keep their order; the bridge does not

@@ -27,7 +27,7 @@ void Responder::deliver(Answer answer) {
   if (!sink_) return;
   // Cleared before the call, so a sink that somehow re-enters cannot answer twice.
   AnswerSink sink = std::exchange(sink_, nullptr);
-  sink(std::move(answer));
+  std::move(sink)(std::move(answer));
 }
 
 }  // namespace corvina::shell

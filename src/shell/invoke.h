@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,6 +9,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "common/once_function.h"
 
 namespace corvina::shell {
 
@@ -55,9 +56,9 @@ struct Answer {
   bool resolved() const { return kind == Kind::resolved; }
 };
 
-// Receives the answer of one call. The backend's sink may be called from any thread and hops to
-// the event-loop thread before the answer reaches the page; it is called at most once.
-using AnswerSink = std::function<void(Answer)>;
+// Receives the answer of one call, once. The session's sink may be called from any thread and
+// hops to the event-loop thread before the answer reaches the page.
+using AnswerSink = OnceFunction<void(Answer)>;
 
 // The failure text of a call whose responder was destroyed without an answer.
 inline constexpr std::string_view no_answer_text = "The command ended without an answer";

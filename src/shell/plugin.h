@@ -28,7 +28,7 @@ class Plugin {
   virtual bool dispatch(std::string_view command, Invocation& call,
                         const CommandContext& context) = 0;
 
-  // A script the backend adds to every document before the page's own scripts; empty for none.
+  // A script the shell adds to every document before the page's own scripts; empty for none.
   virtual std::string_view page_script() const { return {}; }
 
   // Called once when the shell is built, in registration order. An error stops the build.

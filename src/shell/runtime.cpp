@@ -40,7 +40,7 @@ void Runtime::work() {
       task = std::move(queue_.front());
       queue_.pop_front();
     }
-    task();
+    std::move(task)();
   }
 }
 

@@ -4,38 +4,17 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "common/once_function.h"
+
 namespace corvina::shell {
 
-// A move-only unit of work. Unlike std::function it can own move-only values such as a
-// Responder.
-class Task {
- public:
-  Task() = default;
-  template <class F>
-  Task(F function) : body_(std::make_unique<Model<F>>(std::move(function))) {}
-
-  explicit operator bool() const { return static_cast<bool>(body_); }
-  void operator()() { body_->run(); }
-
- private:
-  struct Concept {
-    virtual ~Concept() = default;
-    virtual void run() = 0;
-  };
-  template <class F>
-  struct Model final : Concept {
-    explicit Model(F f) : function(std::move(f)) {}
-    void run() override { function(); }
-    F function;
-  };
-  std::unique_ptr<Concept> body_;
-};
+// A unit of work for a worker; it runs once and owns what it captures, such as a Responder.
+using Task = OnceFunction<void()>;
 
 // A small fixed pool of worker threads. Owns its threads: the destructor stops taking tasks,
 // lets the workers finish every task already queued, and joins them. A task spawned after the

@@ -46,11 +46,11 @@ class WindowRegistry final : public builtins::WindowControl {
   }
 
   void read_state(std::string label,
-                  std::function<void(Result<builtins::WindowState>)> done) override {
+                  OnceFunction<void(Result<builtins::WindowState>)> done) override {
     on_loop(std::move(label), std::move(done),
             [](Window& window) -> Result<builtins::WindowState> { return window.state(); });
   }
-  void toggle_maximize(std::string label, std::function<void(Result<void>)> done) override {
+  void toggle_maximize(std::string label, OnceFunction<void(Result<void>)> done) override {
     on_loop(std::move(label), std::move(done), [](Window& window) -> Result<void> {
       window.toggle_maximize();
       return {};
@@ -59,13 +59,14 @@ class WindowRegistry final : public builtins::WindowControl {
 
  private:
   template <class T, class Action>
-  void on_loop(std::string label, std::function<void(Result<T>)> done, Action action) {
-    loop_.post(
-        [this, label = std::move(label), done, action] {
-          Window* window = find(label);
-          done(window != nullptr ? action(*window) : Result<T>(builtins::window_not_found(label)));
-        },
-        [done](Error reason) { done(std::move(reason)); });
+  void on_loop(std::string label, OnceFunction<void(Result<T>)> done, Action action) {
+    loop_.post([this, label = std::move(label), done = std::move(done),
+                action](Result<void> taken) mutable {
+      if (!taken) return std::move(done)(taken.error());
+      Window* window = find(label);
+      std::move(done)(window != nullptr ? action(*window)
+                                        : Result<T>(builtins::window_not_found(label)));
+    });
   }
 
   EventLoop& loop_;

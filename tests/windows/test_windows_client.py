@@ -312,6 +312,22 @@ class LocalContent(SharedClient):
         self.assert_answers_as_the_contract_says(contract.OTHER_REMOTE,
                                                  "https://other.example.org/")
 
+    def test_an_answer_never_reaches_a_document_that_did_not_make_the_call(self):
+        # The speech body answers from a worker, through the UI thread's queue; the page moves on
+        # to a new document in the same turn of the UI thread, before that answer can arrive.
+        speak = {"args": {"text": "t", "utteranceId": "u"}}
+        slow = "speech-of-a-document-that-went"
+        self.client.play(play="together", commands=[
+            {"play": "message", "source": LOCAL_PAGE, "frame": "top",
+             "message": json.dumps({"id": slow, "cmd": "plugin:nuvo-tts|speak", "payload": speak})},
+            {"play": "navigate", "uri": LOCAL_PAGE, "from": LOCAL_PAGE}])
+        # The new document's own call takes the same way back and is answered.
+        fresh = self.client.call(LOCAL_PAGE, "plugin:nuvo-tts|speak", speak)
+        self.assertEqual(self.client.answer(fresh),
+                         {"id": fresh, "ok": False, "error": "tts_use_web_fallback"})
+        self.client.settle()
+        self.assertNotIn(slow, self.client.answers())
+
     def test_frames_get_no_bridge(self):
         from_frame = self.client.call(LOCAL_PAGE, "get_device_id", frame="child")
         # Calls are answered in order on the UI thread: once a later call's answer is there, an

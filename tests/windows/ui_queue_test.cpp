@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "engines/webview2/com.h"
@@ -50,7 +51,7 @@ TEST(UiQueue, PostedWorkRunsOnTheUiThread) {
   EXPECT_EQ(ran_on, GetCurrentThreadId());
 }
 
-TEST(UiQueue, RefusedWorkIsReportedAndItsReplacementRunsOnTheUiThread) {
+TEST(UiQueue, RefusedWorkIsReportedAndRunsOnTheUiThreadWithTheReason) {
   UiQueue queue(&refuse);
   ASSERT_TRUE(queue.create());
   auto owned = std::make_shared<int>(0);
@@ -58,20 +59,25 @@ TEST(UiQueue, RefusedWorkIsReportedAndItsReplacementRunsOnTheUiThread) {
   // The refused work is gone, not kept anywhere.
   EXPECT_EQ(owned.use_count(), 1);
 
-  bool work_ran = false;
-  DWORD instead_ran_on = 0;
+  DWORD ran_on = 0;
+  std::optional<Result<void>> taken;
   std::thread worker([&] {
-    queue.post_or([&] { work_ran = true; }, [&] { instead_ran_on = GetCurrentThreadId(); });
+    queue.run_on_ui([&](Result<void> result) {
+      ran_on = GetCurrentThreadId();
+      taken = std::move(result);
+    });
   });
   worker.join();
-  EXPECT_EQ(instead_ran_on, 0u);
+  EXPECT_EQ(ran_on, 0u);
   queue.run_refused();
-  EXPECT_EQ(instead_ran_on, GetCurrentThreadId());
-  EXPECT_FALSE(work_ran);
-  // Each replacement runs once.
-  instead_ran_on = 0;
+  EXPECT_EQ(ran_on, GetCurrentThreadId());
+  ASSERT_TRUE(taken.has_value());
+  ASSERT_FALSE(*taken);
+  EXPECT_EQ(taken->error().message, UiQueue::overloaded().message);
+  // Each runs once.
+  ran_on = 0;
   queue.run_refused();
-  EXPECT_EQ(instead_ran_on, 0u);
+  EXPECT_EQ(ran_on, 0u);
 }
 
 // --- A web view that only raises DownloadStarting ---------------------------------------------

@@ -7,7 +7,6 @@
 #include "engines/webkitgtk/fullscreen_notice.h"
 #include "engines/webkitgtk/navigation_guard.h"
 #include "engines/webkitgtk/script_dialogs.h"
-#include "shell/app_scheme.h"
 #include "shell/browser_switches.h"
 
 namespace corvina::webkitgtk {
@@ -82,10 +81,10 @@ void PageReply::send(const std::string& answer) {
 
 Result<std::unique_ptr<WebWindow>> WebWindow::create(const shell::WindowSpec& spec,
                                                      WebKitWebContext* context,
-                                                     const ShellScripts& scripts,
+                                                     const std::string& relay,
+                                                     const std::vector<std::string>& page_scripts,
                                                      const std::optional<shell::RgbaIcon>& icon,
-                                                     CallReceiver on_call,
-                                                     std::function<void()> on_destroyed) {
+                                                     shell::WindowReports& reports) {
   // The address is checked before anything is built, so a bad one opens no window.
   GErrorPtr error;
   GUriPtr address(g_uri_parse(spec.url.c_str(), G_URI_FLAGS_NONE, error.out()));
@@ -93,12 +92,10 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(const shell::WindowSpec& sp
     return error.error("invalid address '" + spec.url + "' for window '" + spec.label + "'");
   }
 
-  std::unique_ptr<WebWindow> self(new WebWindow());
+  std::unique_ptr<WebWindow> self(new WebWindow(reports));
   self->label_ = spec.label;
-  self->on_call_ = std::move(on_call);
-  self->on_destroyed_ = std::move(on_destroyed);
 
-  // Scripts: the bridge first, then the plugins' scripts, then the window's own.
+  // Scripts: the relay in its world, then the page's in the order the shell gave them.
   self->content_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   WebKitUserContentManager* content = self->content_.get();
   // The handler exists only in the relay's world, so page scripts cannot post to it.
@@ -110,15 +107,9 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(const shell::WindowSpec& sp
           content, handler.c_str(), world.c_str())) {
     return fail("cannot register the command bridge for window '" + spec.label + "'");
   }
-  std::vector<UserScriptPtr> page_scripts;
-  page_scripts.push_back(add_relay_script(content, scripts.relay));
-  page_scripts.push_back(add_page_script(content, scripts.invoke));
-  for (const auto& script : scripts.plugins) {
-    page_scripts.push_back(add_page_script(content, script));
-  }
-  for (const auto& script : spec.init_scripts) {
-    page_scripts.push_back(add_page_script(content, script));
-  }
+  std::vector<UserScriptPtr> scripts;
+  scripts.push_back(add_relay_script(content, relay));
+  for (const auto& script : page_scripts) scripts.push_back(add_page_script(content, script));
 
   auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
   webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
@@ -133,8 +124,10 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(const shell::WindowSpec& sp
                    "user-content-manager", content, "website-policies", policies.get(), nullptr));
   self->view_ = WEBKIT_WEB_VIEW(view_widget);
   g_signal_connect(view_widget, "context-menu", G_CALLBACK(&WebWindow::on_context_menu), nullptr);
+  g_signal_connect(view_widget, "load-changed", G_CALLBACK(&WebWindow::on_load_changed),
+                   self.get());
   self->recovery_ =
-      std::make_unique<LoadRecovery>(self->view_, content, std::move(page_scripts), spec.url);
+      std::make_unique<LoadRecovery>(self->view_, content, std::move(scripts), spec.url);
   self->downloads_ = std::make_unique<DownloadPrompt>(context, self->view_);
   refuse_print_requests(self->view_);
   self->script_dialogs_ = std::make_unique<ScriptDialogs>(self->view_);
@@ -180,8 +173,11 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(const shell::WindowSpec& sp
   return self;
 }
 
+WebWindow::WebWindow(shell::WindowReports& reports) : reports_(reports) {}
+
 WebWindow::~WebWindow() {
   if (content_) g_signal_handlers_disconnect_by_data(content_.get(), this);
+  if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
   if (window_ && !destroyed_) {
     g_signal_handlers_disconnect_by_data(window_.get(), this);
     gtk_widget_destroy(window_.get());
@@ -191,12 +187,31 @@ WebWindow::~WebWindow() {
 void WebWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
   self->destroyed_ = true;
+  // The recovery holds a reference of its own to the view, which may outlive this object.
+  if (self->view_ != nullptr) g_signal_handlers_disconnect_by_data(self->view_, self);
   self->view_ = nullptr;
-  // The callback may delete this object, so it runs from a local copy and nothing touches the
-  // object afterwards.
-  auto destroyed = std::move(self->on_destroyed_);
-  if (destroyed) destroyed();
+  // The shell releases this object when told, so the report goes from local copies and nothing
+  // touches the object afterwards.
+  shell::WindowReports& reports = self->reports_;
+  const std::string label = self->label_;
+  reports.closed(label);
 }
+
+void WebWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  // A committed load is a new top-level document; answers for calls of the one before never
+  // reach it.
+  if (event == WEBKIT_LOAD_COMMITTED) ++static_cast<WebWindow*>(data)->document_;
+}
+
+void WebWindow::post_answer(const shell::CallRoute& route, const std::string& answer) {
+  const auto it = replies_.find(route.reply);
+  if (it == replies_.end()) return;
+  PageReply reply = std::move(it->second);
+  replies_.erase(it);
+  reply.send(answer);
+}
+
+void WebWindow::drop_call(const shell::CallRoute& route) { replies_.erase(route.reply); }
 
 gboolean WebWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   static_cast<WebWindow*>(data)->window_state_ = event->new_window_state;
@@ -212,12 +227,14 @@ gboolean WebWindow::on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent
 gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value,
                                WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
-  PageReply page_reply(ScriptReplyPtr::share(reply),
-                       GObjectPtr<JSCContext>::share(jsc_value_get_context(value)));
+  const shell::CallRoute route{self->document_, ++self->last_reply_};
+  self->replies_.emplace(route.reply,
+                         PageReply(ScriptReplyPtr::share(reply),
+                                   GObjectPtr<JSCContext>::share(jsc_value_get_context(value))));
   // The relay refuses such calls itself; this holds should anything else post one. The answer
   // comes from the call's start alone, and the rest is never copied or read.
   if (auto start = self->call_lengths_.oversized_call_start(value)) {
-    page_reply.send(shell::ipc::oversized_call_answer(*start));
+    self->reports_.oversized_call(self->label_, route, *start);
     return TRUE;
   }
   // The relay's message: the document's origin as its own script world sees it, a line feed,
@@ -228,26 +245,18 @@ gboolean WebWindow::on_message(WebKitUserContentManager*, JSCValue* value,
   const std::string_view origin = message.substr(0, line_end);
   const std::string_view call_text =
       line_end == std::string_view::npos ? std::string_view() : message.substr(line_end + 1);
-  auto call = shell::ipc::read_call(call_text);
-  if (line_end == std::string_view::npos || !call || self->view_ == nullptr) {
-    const std::string reason = line_end == std::string_view::npos ? "not a relay message"
-                               : !call                            ? call.error().message
-                                                                  : "the window is closing";
-    page_reply.send(shell::ipc::answer_text(
-        shell::ipc::call_id(call_text),
-        {shell::Answer::Kind::rejected, std::string(shell::ipc::malformed_call_text) + reason}));
+  if (line_end == std::string_view::npos || self->view_ == nullptr) {
+    self->reports_.refused_call(
+        self->label_, route, call_text,
+        line_end == std::string_view::npos ? "not a relay message" : "the window is closing");
     return TRUE;
   }
-  // The view's address is the engine's own; both it and the origin must say local content.
+  // The view's address is the engine's own, beside the origin the relay's world saw.
   const gchar* view_address = webkit_web_view_get_uri(self->view_);
-  shell::Caller caller;
-  caller.window_label = self->label_;
-  caller.webview_label = self->label_;
-  caller.origin_kind = shell::is_local_content(origin, view_address != nullptr ? view_address : "")
-                           ? shell::OriginKind::local
-                           : shell::OriginKind::remote;
-  caller.origin = std::string(origin);
-  self->on_call_(IncomingCall{std::move(call).value(), std::move(caller)}, std::move(page_reply));
+  self->reports_.call(
+      self->label_,
+      shell::CallFacts{route, std::string(origin), view_address != nullptr ? view_address : ""},
+      call_text);
   return TRUE;
 }
 

@@ -4,7 +4,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <functional>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +17,6 @@
 #include "shell/app.h"
 #include "shell/builtins/builtin_plugins.h"
 #include "shell/engine.h"
-#include "shell/ipc/call_message.h"
 
 namespace corvina::webkitgtk {
 
@@ -42,49 +42,39 @@ class PageReply {
   GObjectPtr<JSCContext> context_;
 };
 
-// Wire names shared by the page-side scripts and this backend: the events between the page's
+// Wire names shared by the page-side scripts and this engine: the events between the page's
 // invoke and the relay, and the relay's script world and message handler.
 inline constexpr std::string_view request_event = "corvina:invoke-request";
 inline constexpr std::string_view response_event = "corvina:invoke-response";
 inline constexpr std::string_view bridge_world = "corvina-bridge";
 inline constexpr std::string_view bridge_handler = "corvinaInvoke";
 
-// A call that reached the window, with the caller as the engine reports it.
-struct IncomingCall {
-  shell::ipc::CallMessage message;
-  shell::Caller caller;
-};
-
-using CallReceiver = std::function<void(IncomingCall call, PageReply reply)>;
-
-// What every web view gets from the shell, in addition to the window's own scripts.
-struct ShellScripts {
-  std::string invoke;                // page world: window.__TAURI_INTERNALS__.invoke
-  std::string relay;                 // the relay's isolated world
-  std::vector<std::string> plugins;  // page world, after invoke
-};
-
 // Owns the GTK window (and through it the web view) from creation until the window is
-// destroyed, by the user or by this object's destructor.
+// destroyed, by the user or by this object's destructor. Each call keeps its page reply here
+// until the shell answers or drops it.
 class WebWindow final : public shell::EngineWindow {
  public:
+  // `relay` goes into the relay's isolated world, `page_scripts` into the page's, in order.
   static Result<std::unique_ptr<WebWindow>> create(const shell::WindowSpec& spec,
                                                    WebKitWebContext* context,
-                                                   const ShellScripts& scripts,
+                                                   const std::string& relay,
+                                                   const std::vector<std::string>& page_scripts,
                                                    const std::optional<shell::RgbaIcon>& icon,
-                                                   CallReceiver on_call,
-                                                   std::function<void()> on_destroyed);
+                                                   shell::WindowReports& reports);
   ~WebWindow() override;
   WebWindow(const WebWindow&) = delete;
   WebWindow& operator=(const WebWindow&) = delete;
 
-  const std::string& label() const { return label_; }
+  std::uint64_t current_document() const override { return document_; }
+  void post_answer(const shell::CallRoute& route, const std::string& answer) override;
+  void drop_call(const shell::CallRoute& route) override;
   shell::builtins::WindowState state() const override;
   void toggle_maximize() override;
 
  private:
-  WebWindow() = default;
+  explicit WebWindow(shell::WindowReports& reports);
   static void on_destroy(GtkWidget* widget, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer self);
   static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
@@ -98,9 +88,12 @@ class WebWindow final : public shell::EngineWindow {
   std::unique_ptr<DownloadPrompt> downloads_;
   std::unique_ptr<ScriptDialogs> script_dialogs_;
   std::unique_ptr<FullscreenNotice> fullscreen_notice_;
-  CallReceiver on_call_;
+  shell::WindowReports& reports_;
   CallLengthCheck call_lengths_;
-  std::function<void()> on_destroyed_;
+  // The top-level documents committed so far; the replies of calls not yet answered, by number.
+  std::uint64_t document_ = 0;
+  std::uint64_t last_reply_ = 0;
+  std::map<std::uint64_t, PageReply> replies_;
   GdkWindowState window_state_ = static_cast<GdkWindowState>(0);
   bool destroyed_ = false;
   // Destroyed first of the members, and it holds references of its own to the view and the

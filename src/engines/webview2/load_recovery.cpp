@@ -41,7 +41,7 @@ LoadRecovery::~LoadRecovery() {
   stop_timer(deadline_timer_id);
 }
 
-Result<void> LoadRecovery::attach(ICoreWebView2* web_view, std::function<void()> ready) {
+Result<void> LoadRecovery::attach(ICoreWebView2* web_view, OnceFunction<void()> ready) {
   web_view_ = ComPtr<ICoreWebView2>::share(web_view);
   navigation_.reset();
   const Alive alive = self_;
@@ -91,7 +91,7 @@ Result<void> LoadRecovery::attach(ICoreWebView2* web_view, std::function<void()>
   // A web view made while the shell's page is shown starts without the scripts, as the page
   // did; the next load puts them back.
   if (machine_.state().scripts_removed) {
-    ready();
+    std::move(ready)();
     return {};
   }
   when_scripts_ready_ = std::move(ready);
@@ -141,7 +141,7 @@ void LoadRecovery::add_scripts() {
     }
   }
   if (scripts_pending_ == 0) {
-    if (auto ready = std::exchange(when_scripts_ready_, nullptr)) ready();
+    if (auto ready = std::exchange(when_scripts_ready_, nullptr)) std::move(ready)();
     navigate_when_ready();
   }
 }
@@ -159,7 +159,7 @@ void LoadRecovery::script_added(unsigned generation, std::size_t index, HRESULT 
   }
   script_ids_[index] = id != nullptr ? id : L"";
   if (scripts_pending_ > 0 && --scripts_pending_ == 0) {
-    if (auto ready = std::exchange(when_scripts_ready_, nullptr)) ready();
+    if (auto ready = std::exchange(when_scripts_ready_, nullptr)) std::move(ready)();
     navigate_when_ready();
   }
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/once_function.h"
 #include "common/result.h"
 #include "engines/webview2/com.h"
 #include "engines/webview2/network_watch.h"
@@ -47,7 +48,7 @@ class LoadRecovery {
 
   // Watches `web_view` and adds every page script to it; `ready` runs once they are all in
   // force, before anything navigates.
-  Result<void> attach(ICoreWebView2* web_view, std::function<void()> ready);
+  Result<void> attach(ICoreWebView2* web_view, OnceFunction<void()> ready);
   // The web view is closed or gone; nothing more is asked of it.
   void detach();
 
@@ -93,7 +94,7 @@ class LoadRecovery {
   std::size_t scripts_pending_ = 0;
   // Counts every set of scripts added, so an answer for a set since removed removes its script.
   unsigned script_generation_ = 0;
-  std::function<void()> when_scripts_ready_;
+  OnceFunction<void()> when_scripts_ready_;
 
   // The load waiting for the scripts and the page's mark, and the count of loads, so a mark
   // that finishes after a newer load or page loads nothing.

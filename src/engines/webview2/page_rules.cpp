@@ -22,6 +22,8 @@ std::string lower(std::string_view text) {
 
 }  // namespace
 
+std::string_view bridge_transport() { return transport_js; }
+
 std::string bridge_page_script() { return shell::ipc::bridge_page_script(transport_js); }
 
 std::string top_level_only(std::string_view script) {

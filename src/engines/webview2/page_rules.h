@@ -1,4 +1,4 @@
-// The WebView2 backend's decisions about documents, as plain text functions: the bridge's page
+// The WebView2 room's decisions about documents, as plain text functions: the bridge's page
 // side, which documents run the shell's scripts, and where a message comes from.
 #pragma once
 
@@ -7,8 +7,10 @@
 
 namespace corvina::webview2 {
 
-// The bridge's page side for this backend: it talks to the shell through the web view's own
-// message port, window.chrome.webview.
+// The bridge's transport on this engine: the web view's own message port, window.chrome.webview.
+std::string_view bridge_transport();
+
+// The bridge's page side over that transport.
 std::string bridge_page_script();
 
 // WebView2 runs document-created scripts in every frame as well; wrapped like this, `script`

@@ -36,42 +36,49 @@ UiQueue::~UiQueue() {
   // the closures they carry are freed.
   MSG message;
   while (PeekMessageW(&message, window_, run_work_message, run_work_message, PM_REMOVE)) {
-    delete reinterpret_cast<Work*>(message.lParam);
+    delete reinterpret_cast<CheckedWork*>(message.lParam);
   }
   DestroyWindow(window_);
 }
 
-bool UiQueue::post(Work work) {
-  auto heap = std::make_unique<Work>(std::move(work));
+bool UiQueue::send(std::unique_ptr<CheckedWork>& work) {
   if (window_ == nullptr ||
-      !poster_(window_, run_work_message, 0, reinterpret_cast<LPARAM>(heap.get()))) {
+      !poster_(window_, run_work_message, 0, reinterpret_cast<LPARAM>(work.get()))) {
     return false;
   }
-  heap.release();  // the message owns it now
+  work.release();  // the message owns it now
   return true;
 }
 
-void UiQueue::post_or(Work work, Work instead) {
-  if (post(std::move(work))) return;
-  const std::lock_guard lock(refused_mutex_);
-  refused_.push_back(std::move(instead));
+bool UiQueue::post(Work work) {
+  auto heap = std::make_unique<CheckedWork>(
+      [work = std::move(work)](Result<void>) mutable { std::move(work)(); });
+  return send(heap);
 }
 
-void UiQueue::run_on_ui(Work work, Work instead) {
+void UiQueue::run_on_ui(CheckedWork work) {
   if (GetCurrentThreadId() == ui_thread_) {
-    work();
-  } else {
-    post_or(std::move(work), std::move(instead));
+    std::move(work)(Result<void>{});
+    return;
   }
+  auto heap = std::make_unique<CheckedWork>(std::move(work));
+  if (send(heap)) return;
+  const std::lock_guard lock(refused_mutex_);
+  refused_.push_back(std::move(*heap));
 }
 
 void UiQueue::run_refused() {
-  std::vector<Work> due;
+  std::vector<CheckedWork> due;
   {
     const std::lock_guard lock(refused_mutex_);
     due.swap(refused_);
   }
-  for (auto& work : due) work();
+  for (auto& work : due) std::move(work)(overloaded());
+}
+
+Error UiQueue::overloaded() {
+  return Error{"the answer could not reach the window: its message queue is full",
+               ErrorSource::win32, ERROR_NOT_ENOUGH_QUOTA};
 }
 
 LRESULT CALLBACK UiQueue::window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -81,8 +88,8 @@ LRESULT CALLBACK UiQueue::window_procedure(HWND hwnd, UINT message, WPARAM wpara
         reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
   }
   if (message == run_work_message) {
-    std::unique_ptr<Work> work(reinterpret_cast<Work*>(lparam));
-    (*work)();
+    std::unique_ptr<CheckedWork> work(reinterpret_cast<CheckedWork*>(lparam));
+    std::move (*work)(Result<void>{});
     // Modal loops, such as the save dialog's, run no loop of ours; what was kept in place of
     // refused work runs here as well.
     if (auto* queue = reinterpret_cast<UiQueue*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {

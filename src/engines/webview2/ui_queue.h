@@ -4,10 +4,11 @@
 
 #include <windows.h>
 
-#include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
+#include "common/once_function.h"
 #include "common/result.h"
 
 namespace corvina::webview2 {
@@ -16,7 +17,9 @@ namespace corvina::webview2 {
 // on the UI thread; post() may be called from any thread.
 class UiQueue {
  public:
-  using Work = std::function<void()>;
+  using Work = OnceFunction<void()>;
+  // Work that learns whether it was taken: success, or the reason the UI thread could not take it.
+  using CheckedWork = OnceFunction<void(Result<void>)>;
   // How a message reaches the UI thread's queue: PostMessageW, or in tests one that refuses.
   using Poster = BOOL(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
 
@@ -33,25 +36,28 @@ class UiQueue {
   // belongs to the UI thread.
   [[nodiscard]] bool post(Work work);
 
-  // As post(), but where the work cannot be posted, `instead` runs on the UI thread in its place:
-  // a small answer that the caller must not go without, such as a failure. It runs from
-  // run_refused(), which the UI thread calls after every message it handles.
-  void post_or(Work work, Work instead);
+  // Runs `work` on the UI thread with success: at once when called there, otherwise from its
+  // message loop. Where the work cannot be posted, it is kept and runs on the UI thread all the
+  // same, with the reason (overloaded()), from run_refused(), which the UI thread calls after
+  // every message it handles: it then owes its caller only a small answer, such as a failure.
+  void run_on_ui(CheckedWork work);
 
-  // Runs `work` at once when called on the UI thread, otherwise as post_or().
-  void run_on_ui(Work work, Work instead);
-
-  // Runs, on the UI thread, what post_or() kept in place of refused work.
+  // Runs, on the UI thread, the work that run_on_ui() could not post.
   void run_refused();
 
+  // Why work did not reach the UI thread.
+  static Error overloaded();
+
  private:
+  // Hands `work` to a message; false, with `work` still held, when the system refuses it.
+  bool send(std::unique_ptr<CheckedWork>& work);
   static LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
   Poster poster_;
   HWND window_ = nullptr;
   DWORD ui_thread_ = 0;
   std::mutex refused_mutex_;
-  std::vector<Work> refused_;
+  std::vector<CheckedWork> refused_;
 };
 
 }  // namespace corvina::webview2

@@ -12,6 +12,7 @@
 #include "engines/webview2/page_rules.h"
 #include "engines/webview2/protected_keys.h"
 #include "shell/app_scheme.h"
+#include "shell/ipc/call_message.h"
 #include "shell/print_policy.h"
 
 namespace corvina::webview2 {
@@ -62,9 +63,9 @@ HRESULT refuse_protected_shortcut(ICoreWebView2AcceleratorKeyPressedEventArgs* a
 
 }  // namespace
 
-Result<std::unique_ptr<WebViewWindow>> WebViewWindow::create(const shell::WindowSpec& spec,
-                                                             const ShellSetup& setup,
-                                                             WebViewWindowEvents events) {
+Result<std::unique_ptr<WebViewWindow>> WebViewWindow::create(
+    const shell::WindowSpec& spec, const std::vector<std::string>& page_scripts,
+    const shell::AssetLookup& assets, shell::WindowReports& reports) {
   // The address is checked before anything is built, so a bad one opens no window.
   ComPtr<IUri> address;
   const HRESULT parsed =
@@ -74,7 +75,7 @@ Result<std::unique_ptr<WebViewWindow>> WebViewWindow::create(const shell::Window
                          parsed);
   }
 
-  std::unique_ptr<WebViewWindow> self(new WebViewWindow(spec, setup, std::move(events)));
+  std::unique_ptr<WebViewWindow> self(new WebViewWindow(spec, assets, reports));
   WebViewWindow* raw = self.get();
   NativeWindowEvents native_events;
   native_events.resized = [raw](const RECT& client) {
@@ -98,11 +99,10 @@ Result<std::unique_ptr<WebViewWindow>> WebViewWindow::create(const shell::Window
   if (!native) return native.error();
   self->native_ = std::move(native).value();
 
-  // The bridge first, then the plugins' scripts, then the window's own; each in top-level
-  // documents only.
+  // In the shell's order, each in top-level documents only.
   std::vector<std::wstring> scripts;
-  for (const auto* list : {&setup.scripts, &spec.init_scripts}) {
-    for (const auto& script : *list) scripts.push_back(win32::to_wide(top_level_only(script)));
+  for (const auto& script : page_scripts) {
+    scripts.push_back(win32::to_wide(top_level_only(script)));
   }
   LoadRecoveryEvents recovery_events;
   recovery_events.web_view_gone = [raw] { raw->replace_web_view(); };
@@ -112,9 +112,9 @@ Result<std::unique_ptr<WebViewWindow>> WebViewWindow::create(const shell::Window
   return self;
 }
 
-WebViewWindow::WebViewWindow(const shell::WindowSpec& spec, const ShellSetup& setup,
-                             WebViewWindowEvents events)
-    : spec_(spec), setup_(setup), events_(std::move(events)) {}
+WebViewWindow::WebViewWindow(const shell::WindowSpec& spec, const shell::AssetLookup& assets,
+                             shell::WindowReports& reports)
+    : spec_(spec), assets_(assets), reports_(reports) {}
 
 WebViewWindow::~WebViewWindow() {
   // An unanswered download is cancelled, and an open question answered "no", while the web view
@@ -191,6 +191,12 @@ Result<void> WebViewWindow::configure() {
       [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) -> HRESULT {
         return args->put_handled(TRUE);
       });
+  // A new top-level document; answers for calls of the one before never reach it.
+  auto on_content = make_callback<ICoreWebView2ContentLoadingEventHandler>(
+      [alive](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) -> HRESULT {
+        if (const auto self = alive.lock()) ++(*self)->document_;
+        return S_OK;
+      });
   auto on_resource = make_callback<ICoreWebView2WebResourceRequestedEventHandler>(
       [alive](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) -> HRESULT {
         const auto self = alive.lock();
@@ -207,6 +213,7 @@ Result<void> WebViewWindow::configure() {
     return fail("cannot watch the keys of window '" + spec_.label + "'");
   }
   if (FAILED(web_view_->add_web_message_received(on_message.get(), &token)) ||
+      FAILED(web_view_->add_content_loading(on_content.get(), &token)) ||
       FAILED(web_view_->add_new_window_requested(on_new_window.get(), &token)) ||
       FAILED(web_view_->add_web_resource_requested(on_resource.get(), &token)) ||
       FAILED(web_view_->add_web_resource_requested_filter(app_scheme_filter,
@@ -253,6 +260,8 @@ void WebViewWindow::replace_web_view() {
   recovery_->detach();
   if (controller_) std::exchange(controller_, nullptr)->close();
   web_view_.reset();
+  // Documents of the web view that ended are gone with it.
+  ++document_;
   first_navigation_ = true;
   replacing_ = true;
   attach(environment_.get());
@@ -282,40 +291,23 @@ HRESULT WebViewWindow::message_received(ICoreWebView2WebMessageReceivedEventArgs
   // A call above the bridge's limit is refused before it is converted; a UTF-16 unit is never
   // more than its UTF-8 bytes, and the reader checks the bytes of what passes. The answer comes
   // from the call's start alone.
+  const shell::CallRoute route{document_, 0};
   if (text.view().size() > shell::ipc::max_call_bytes) {
-    const std::string answer = shell::ipc::oversized_call_answer(
+    reports_.oversized_call(
+        spec_.label, route,
         win32::to_utf8(text.view().substr(0, shell::ipc::call_id_prefix_bytes)));
-    if (!answer.empty()) post_answer(answer);
     return S_OK;
   }
-  const std::string call_text = win32::to_utf8(text.view());
-  auto message = shell::ipc::read_call(call_text);
-  if (!message) {
-    const std::string id = shell::ipc::call_id(call_text);
-    if (!id.empty()) {
-      post_answer(shell::ipc::answer_text(
-          id,
-          shell::Answer{shell::Answer::Kind::rejected,
-                        std::string(shell::ipc::malformed_call_text) + message.error().message}));
-    }
-    return S_OK;
-  }
-
   // Who called is the engine's word: the address of the document that posted the message (the
   // runtime raises this event for top-level documents only) and the view's own address.
   CoTaskString document;
   CoTaskString view;
   args->get_source(document.out());
   web_view_->get_source(view.out());
-  const std::string origin = origin_of(win32::to_utf8(document.view()));
-  shell::Caller caller;
-  caller.window_label = spec_.label;
-  caller.webview_label = spec_.label;
-  caller.origin_kind = shell::is_local_content(origin, win32::to_utf8(view.view()))
-                           ? shell::OriginKind::local
-                           : shell::OriginKind::remote;
-  caller.origin = origin;
-  events_.call(IncomingCall{std::move(message).value(), std::move(caller)});
+  reports_.call(spec_.label,
+                shell::CallFacts{route, origin_of(win32::to_utf8(document.view())),
+                                 win32::to_utf8(view.view())},
+                win32::to_utf8(text.view()));
   return S_OK;
 }
 
@@ -345,7 +337,7 @@ HRESULT WebViewWindow::resource_requested(ICoreWebView2WebResourceRequestedEvent
     return S_OK;
   }
   const shell::AppResponse answer =
-      shell::respond_to_app_request(win32::to_utf8(uri.view()), setup_.assets);
+      shell::respond_to_app_request(win32::to_utf8(uri.view()), assets_);
   auto content = ComPtr<IStream>::adopt(SHCreateMemStream(
       reinterpret_cast<const BYTE*>(answer.body.data()), static_cast<UINT>(answer.body.size())));
   const std::wstring headers = L"Content-Type: " + win32::to_wide(answer.content_type);
@@ -358,16 +350,15 @@ HRESULT WebViewWindow::resource_requested(ICoreWebView2WebResourceRequestedEvent
   return args->put_response(response.get());
 }
 
-void WebViewWindow::post_answer(const std::string& text) {
-  if (web_view_) web_view_->post_web_message_as_string(win32::to_wide(text).c_str());
+void WebViewWindow::post_answer(const shell::CallRoute&, const std::string& answer) {
+  // The message goes to the document the view shows, which the shell checked is the caller.
+  if (web_view_) web_view_->post_web_message_as_string(win32::to_wide(answer).c_str());
 }
 
 void WebViewWindow::fail_with(Error error) {
   if (failed_) return;
   failed_ = true;
-  // A copy, since the callback may end this object.
-  auto failed = events_.failed;
-  if (failed) failed(std::move(error));
+  reports_.failed(std::move(error));
 }
 
 void WebViewWindow::destroyed() {
@@ -377,9 +368,11 @@ void WebViewWindow::destroyed() {
   recovery_.reset();
   if (controller_) std::exchange(controller_, nullptr)->close();
   web_view_.reset();
-  // A copy, since the callback may delete this object; nothing touches it afterwards.
-  auto closed = events_.closed;
-  if (closed) closed();
+  // The shell releases this object when told, so the report goes from local copies and nothing
+  // touches the object afterwards.
+  shell::WindowReports& reports = reports_;
+  const std::string label = spec_.label;
+  reports.closed(label);
 }
 
 }  // namespace corvina::webview2

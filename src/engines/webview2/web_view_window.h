@@ -1,11 +1,12 @@
 // One main window with one WebView2 web view in it: the scripts every document gets, the bridge's
-// message channel with the caller taken from the engine, the app scheme, which remote documents
-// cannot navigate to, blocked pop-ups, downloads that ask first, the page's dialogs shown with the
-// host only, full screen with its way out, and the shell's recovery from a platform it cannot
-// reach and from a page process that ended.
+// message channel, whose calls go to the shell with what the engine says of the calling document
+// and whose answers go to the document shown, which the window counts, the app scheme, which remote
+// documents cannot navigate to, blocked pop-ups, downloads that ask first, the page's dialogs shown
+// with the host only, full screen with its way out, and the shell's recovery from a platform it
+// cannot reach and from a page process that ended.
 #pragma once
 
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,38 +22,20 @@
 #include "shell/app.h"
 #include "shell/builtins/builtin_plugins.h"
 #include "shell/engine.h"
-#include "shell/invoke.h"
-#include "shell/ipc/call_message.h"
 
 namespace corvina::webview2 {
 
-// What every web view gets from the shell besides its window's own scripts.
-struct ShellSetup {
-  std::vector<std::string> scripts;  // the bridge's page side, then the plugins' scripts
-  shell::AssetLookup assets;         // the embedded files of the app scheme
-};
-
-// A page's call as the engine delivered it, with the caller the engine reported.
-struct IncomingCall {
-  shell::ipc::CallMessage message;
-  shell::Caller caller;
-};
-
-struct WebViewWindowEvents {
-  std::function<void(IncomingCall call)> call;
-  // The web view could not be made; the run cannot go on without it.
-  std::function<void(Error error)> failed;
-  // The window is gone. The callback may delete the WebViewWindow.
-  std::function<void()> closed;
-};
-
-// Owns the native window, the controller and the web view. Used on the UI thread only.
+// Owns the native window, the controller and the web view. Used on the UI thread only. Calls,
+// a web view that cannot be made and the window's end go to the shell's reports.
 class WebViewWindow final : public shell::EngineWindow {
  public:
   // Checks the address, then opens the native window; the web view follows with attach().
+  // `page_scripts` run in every top-level document, in order; `assets` (the embedded files of the
+  // app scheme) and `reports` outlive the window.
   static Result<std::unique_ptr<WebViewWindow>> create(const shell::WindowSpec& spec,
-                                                       const ShellSetup& setup,
-                                                       WebViewWindowEvents events);
+                                                       const std::vector<std::string>& page_scripts,
+                                                       const shell::AssetLookup& assets,
+                                                       shell::WindowReports& reports);
   ~WebViewWindow() override;
   WebViewWindow(const WebViewWindow&) = delete;
   WebViewWindow& operator=(const WebViewWindow&) = delete;
@@ -60,15 +43,19 @@ class WebViewWindow final : public shell::EngineWindow {
   // Creates the web view in the window from `environment`. Scripts, settings and handlers are in
   // place before the first navigation starts.
   void attach(ICoreWebView2Environment* environment);
+  // The environment for the web view could not be made; the run ends with `error`.
+  void environment_failed(Error error) { fail_with(std::move(error)); }
+  // A handle that finds this object expired once it is gone.
+  std::weak_ptr<WebViewWindow*> alive() const { return self_; }
 
-  // Hands an answer text of the bridge to the page.
-  void post_answer(const std::string& text);
-
+  std::uint64_t current_document() const override { return document_; }
+  void post_answer(const shell::CallRoute& route, const std::string& answer) override;
   shell::builtins::WindowState state() const override { return native_->state(); }
   void toggle_maximize() override { native_->toggle_maximize(); }
 
  private:
-  WebViewWindow(const shell::WindowSpec& spec, const ShellSetup& setup, WebViewWindowEvents events);
+  WebViewWindow(const shell::WindowSpec& spec, const shell::AssetLookup& assets,
+                shell::WindowReports& reports);
   HRESULT controller_created(HRESULT result, ICoreWebView2Controller* controller);
   Result<void> configure();
   void show_web_view();
@@ -83,8 +70,10 @@ class WebViewWindow final : public shell::EngineWindow {
   void destroyed();
 
   shell::WindowSpec spec_;
-  const ShellSetup& setup_;
-  WebViewWindowEvents events_;
+  const shell::AssetLookup& assets_;
+  shell::WindowReports& reports_;
+  // The top-level documents that began to load so far, in this web view and those before it.
+  std::uint64_t document_ = 0;
   std::unique_ptr<NativeWindow> native_;
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;

@@ -44,26 +44,24 @@ class WindowPlugin final : public Plugin {
     // Window state belongs to the event-loop thread, so these bodies run there rather than on
     // the worker pool; the control answers at once when already on that thread.
     if (command == window_command::toggle_maximize) {
-      windows_.toggle_maximize(
-          call.caller.window_label,
-          [responder = std::make_shared<Responder>(std::move(call.responder))](Result<void> done) {
-            if (done) {
-              responder->resolve(nullptr);
-            } else {
-              responder->reject(done.error().message);
-            }
-          });
+      windows_.toggle_maximize(call.caller.window_label,
+                               [responder = std::move(call.responder)](Result<void> done) mutable {
+                                 if (done) {
+                                   responder.resolve(nullptr);
+                                 } else {
+                                   responder.reject(done.error().message);
+                                 }
+                               });
       return true;
     }
     if (window_state_value(command, WindowState{}).is_null()) return false;
     windows_.read_state(call.caller.window_label,
                         [command = std::string(command),
-                         responder = std::make_shared<Responder>(std::move(call.responder))](
-                            Result<WindowState> state) {
+                         responder = std::move(call.responder)](Result<WindowState> state) mutable {
                           if (state) {
-                            responder->resolve(window_state_value(command, state.value()));
+                            responder.resolve(window_state_value(command, state.value()));
                           } else {
-                            responder->reject(state.error().message);
+                            responder.reject(state.error().message);
                           }
                         });
     return true;

@@ -3,12 +3,12 @@
 // them; these plugins only carry out what it admitted.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/once_function.h"
 #include "common/result.h"
 #include "shell/plugin.h"
 
@@ -59,13 +59,13 @@ struct WindowState {
        decorated = false, resizable = false;
 };
 
-// The backend's windows, as the window commands need them. Both operations run on the
+// The run's windows, as the window commands need them. Both operations run on the
 // event-loop thread (at once when called there) and report through `done` exactly once.
 class WindowControl {
  public:
   virtual ~WindowControl() = default;
-  virtual void read_state(std::string label, std::function<void(Result<WindowState>)> done) = 0;
-  virtual void toggle_maximize(std::string label, std::function<void(Result<void>)> done) = 0;
+  virtual void read_state(std::string label, OnceFunction<void(Result<WindowState>)> done) = 0;
+  virtual void toggle_maximize(std::string label, OnceFunction<void(Result<void>)> done) = 0;
 };
 
 // The failure of a window command for a label that no open window carries.

@@ -1,6 +1,6 @@
 // The bridge's wire format, the same for every engine: one JSON object per call from the page,
 // one JSON object per answer back. Pure text handling, so it is tested and fuzzed without an
-// engine. Where a call comes from is never part of this text: the backend takes it from the
+// engine. Where a call comes from is never part of this text: the session takes it from the
 // engine (see shell/app_scheme.h and Caller).
 //
 //   call:   {"id": "<id>", "cmd": "<invoke name>", "payload": <any JSON>}

@@ -20,7 +20,7 @@ inline constexpr std::string_view reveal_item_command = "reveal_item_in_dir";
 inline constexpr std::string_view url_key = "url";
 inline constexpr std::string_view path_key = "path";
 
-// How the system opens things; the backend supplies it. Called on a worker thread.
+// How the system opens things; the program's main() supplies it. Called on a worker thread.
 struct SystemOpener {
   std::function<Result<void>(const std::string& uri)> open_uri;
   std::function<Result<void>(const std::string& path)> open_path;

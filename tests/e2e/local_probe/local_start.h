@@ -4,55 +4,37 @@
 // runs script as local content in the real window.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "page/start_url.h"
-#include "shell/backend.h"
+#include "shell/engine.h"
 
 namespace corvina::e2e {
 
-class LocalStartBackend final : public shell::Backend {
+// The real engine; only the address of each window it opens is changed.
+class LocalStartEngine final : public shell::Engine {
  public:
-  LocalStartBackend(std::unique_ptr<shell::Backend> engine, std::string local_address)
-      : engine_(std::move(engine)), opener_(*this, std::move(local_address)) {}
+  LocalStartEngine(std::unique_ptr<shell::Engine> engine, std::string local_address)
+      : engine_(std::move(engine)), local_address_(std::move(local_address)) {}
 
-  Result<void> init(const shell::ShellConfig& config,
-                    std::vector<std::string> plugin_scripts) override {
-    return engine_->init(config, std::move(plugin_scripts));
-  }
-  shell::builtins::WindowControl& windows() override { return engine_->windows(); }
-  shell::opener::SystemOpener system_opener() const override { return engine_->system_opener(); }
-  Result<void> run(shell::Bridge& bridge,
-                   std::function<Result<void>(shell::AppHandle&)> on_ready) override {
-    return engine_->run(bridge, [this, on_ready = std::move(on_ready)](shell::AppHandle& app) {
-      app_ = &app;
-      return on_ready(opener_);
-    });
+  Result<void> init(const shell::ShellConfig& config) override { return engine_->init(config); }
+  shell::EventLoop& loop() override { return engine_->loop(); }
+  std::string bridge_transport() const override { return engine_->bridge_transport(); }
+  void prepare_load(std::string_view address) override { engine_->prepare_load(address); }
+  Result<std::unique_ptr<shell::EngineWindow>> open_window(const shell::WindowSpec& spec,
+                                                           std::vector<std::string> page_scripts,
+                                                           shell::WindowReports& reports) override {
+    shell::WindowSpec local = spec;
+    local.url = local_address_ + "?start=" + page::encode_query_value(spec.url);
+    return engine_->open_window(local, std::move(page_scripts), reports);
   }
 
  private:
-  class LocalOpener final : public shell::AppHandle {
-   public:
-    LocalOpener(LocalStartBackend& owner, std::string local_address)
-        : owner_(owner), local_address_(std::move(local_address)) {}
-    Result<void> create_window(const shell::WindowSpec& spec) override {
-      shell::WindowSpec local = spec;
-      local.url = local_address_ + "?start=" + page::encode_query_value(spec.url);
-      return owner_.app_->create_window(local);
-    }
-
-   private:
-    LocalStartBackend& owner_;
-    std::string local_address_;
-  };
-
-  std::unique_ptr<shell::Backend> engine_;
-  shell::AppHandle* app_ = nullptr;
-  LocalOpener opener_;
+  std::unique_ptr<shell::Engine> engine_;
+  std::string local_address_;
 };
 
 }  // namespace corvina::e2e

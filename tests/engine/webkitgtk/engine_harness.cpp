@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 
 #include "build_config.h"
-#include "engines/webkitgtk/backend.h"
 #include "engines/webkitgtk/drawing_path.h"
+#include "engines/webkitgtk/engine.h"
 #include "shell/bridge.h"
+#include "shell/ipc/page_scripts.h"
 #include "shell/runtime.h"
+#include "shell/session.h"
 
 namespace corvina::test {
 namespace {
@@ -38,8 +40,8 @@ class PrivateDisplay final : public ::testing::Environment {
     setenv("XDG_CACHE_HOME", (data_home_ / "cache").c_str(), 1);
     // Test-only: the engine's sandbox cannot start as root in a container.
     setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
-    // The engine draws as the client's backend would have it on this machine, also for the
-    // tests that drive a web view without the backend and may run first.
+    // Web views draw as the client's would on this machine, also for the tests that drive a web
+    // view without the client's engine and may run first.
     webkitgtk::apply_drawing_path_for_this_machine();
 
     int fds[2];
@@ -190,11 +192,14 @@ json run_page(PageRun run) {
   for (const auto& plugin : run.plugins) {
     if (!plugin->page_script().empty()) scripts.emplace_back(plugin->page_script());
   }
-  auto backend = webkitgtk::make_backend();
-  if (auto ready = backend->init(config, std::move(scripts)); !ready) {
-    return "backend init failed: " + ready.error().message;
+  auto engine = webkitgtk::make_engine();
+  if (auto ready = engine->init(config); !ready) {
+    return "engine init failed: " + ready.error().message;
   }
 
+  shell::Session session(
+      *engine,
+      shell::PageScripts{shell::ipc::bridge_page_script(engine->bridge_transport()), scripts});
   shell::Runtime runtime;
   auto bridge = shell::Bridge::create(std::move(run.plugins), config.permissions, runtime);
   if (!bridge) return "bridge failed: " + bridge.error().message;
@@ -226,7 +231,7 @@ json run_page(PageRun run) {
   spec.user_agent = run.user_agent;
   spec.init_scripts = run.init_scripts;
   auto ended =
-      backend->run(*bridge.value(), [&](shell::AppHandle& app) { return app.create_window(spec); });
+      session.run(*bridge.value(), [&](shell::AppHandle& app) { return app.create_window(spec); });
   if (!timed_out) g_source_remove(timeout);
   if (!ended) return "run failed: " + ended.error().message;
   return report;

@@ -1,4 +1,4 @@
-// Runs our WebKitGTK backend for real in a private X server, so the page-side bridge, the app's
+// Runs our WebKitGTK engine for real in a private X server, so the page-side bridge, the app's
 // scheme and the opener script are tested in the engine they run in.
 #pragma once
 

@@ -10,7 +10,8 @@
 #include "app/shell_config.h"
 #include "app/start.h"
 #include "assets/asset_table.h"
-#include "engines/webkitgtk/backend.h"
+#include "engines/webkitgtk/engine.h"
+#include "engines/webkitgtk/system_opener.h"
 #include "local_start.h"
 
 namespace corvina::reliability {
@@ -56,8 +57,8 @@ shell::ShellConfig shell_config_with_reliability_page() {
 
 int main() {
   return corvina::app::run_client(
-      std::make_unique<corvina::e2e::LocalStartBackend>(
-          corvina::webkitgtk::make_backend(),
+      std::make_unique<corvina::e2e::LocalStartEngine>(
+          corvina::webkitgtk::make_engine(),
           "corvina://localhost" + std::string(corvina::app::local_page_path)),
-      corvina::app::shell_config_with_reliability_page);
+      corvina::webkitgtk::system_opener(), corvina::app::shell_config_with_reliability_page);
 }

@@ -1,12 +1,13 @@
-#include <future>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "fake_backend.h"
+#include "fake_engine.h"
 #include "shell/app.h"
+#include "shell/ipc/page_scripts.h"
 #include "support/result_matchers.h"
 
 namespace corvina::shell {
@@ -14,13 +15,13 @@ namespace {
 
 using test::IsOk;
 
-using test::FakeBackend;
-using test::FakeBackendLog;
-using test::FakeBackendScript;
+using test::FakeEngine;
+using test::FakeEngineLog;
+using test::FakeEngineScript;
 
 class LoggingPlugin final : public Plugin {
  public:
-  LoggingPlugin(FakeBackendLog& log, std::string name, std::string script = {},
+  LoggingPlugin(FakeEngineLog& log, std::string name, std::string script = {},
                 Result<void> init = {})
       : log_(log), name_(std::move(name)), script_(std::move(script)), init_(std::move(init)) {}
   std::string_view name() const override { return name_; }
@@ -32,7 +33,7 @@ class LoggingPlugin final : public Plugin {
   }
 
  private:
-  FakeBackendLog& log_;
+  FakeEngineLog& log_;
   std::string name_;
   std::string script_;
   Result<void> init_;
@@ -49,13 +50,11 @@ ShellConfig config_with_windows(std::vector<DeclaredWindow> windows = {}) {
   return config;
 }
 
-Answer dispatch_and_wait(Bridge& bridge, std::string name, OriginKind origin) {
-  std::promise<Answer> answered;
-  auto answer = answered.get_future();
-  bridge.dispatch(
-      Invocation{std::move(name), Payload(), Caller{"main", "main", origin, ""},
-                 Responder([&answered](Answer a) { answered.set_value(std::move(a)); })});
-  return answer.get();
+// Opens the window "main", from which the tests' calls come.
+Result<void> open_main(AppHandle& app) {
+  WindowSpec spec;
+  spec.label = "main";
+  return app.create_window(spec);
 }
 
 class BuilderTest : public ::testing::Test {
@@ -67,8 +66,8 @@ class BuilderTest : public ::testing::Test {
     script_.run_result = fail("loop stopped by the test");
   }
 
-  // A builder on a fake backend that follows script_ and writes log_.
-  Builder builder() { return Builder(std::make_unique<FakeBackend>(script_, log_)); }
+  // A builder on a fake engine that follows script_ and writes log_.
+  Builder builder() { return Builder(std::make_unique<FakeEngine>(script_, log_)); }
 
   // The run's error; the runs these tests make all end with one.
   static Error run_error(Builder builder, ShellConfig config) {
@@ -76,8 +75,8 @@ class BuilderTest : public ::testing::Test {
     return ran ? Error{"(the run succeeded)"} : ran.error();
   }
 
-  FakeBackendScript script_;
-  FakeBackendLog log_;
+  FakeEngineScript script_;
+  FakeEngineLog log_;
 };
 
 TEST_F(BuilderTest, BuildsTheLoopThenInitialisesPluginsInOrderThenCallsTheHookOnce) {
@@ -85,40 +84,48 @@ TEST_F(BuilderTest, BuildsTheLoopThenInitialisesPluginsInOrderThenCallsTheHookOn
   builder.plugin(std::make_unique<LoggingPlugin>(log_, "first", "first script"))
       .plugin(std::make_unique<LoggingPlugin>(log_, "quiet"))
       .plugin(std::make_unique<LoggingPlugin>(log_, "second", "second script"))
-      .setup([this](AppHandle&) -> Result<void> {
+      .setup([this](AppHandle& app) -> Result<void> {
         log_.events.push_back("hook");
-        return {};
+        WindowSpec spec;
+        spec.label = "main";
+        spec.init_scripts = {"window script"};
+        return app.create_window(spec);
       });
 
   const Error error = run_error(std::move(builder), config_with_windows());
 
   EXPECT_EQ(error.message, "loop stopped by the test");
-  EXPECT_EQ(log_.events, (std::vector<std::string>{"backend init", "init first", "init quiet",
-                                                   "init second", "loop ready", "hook"}));
-  EXPECT_EQ(log_.plugin_scripts, (std::vector<std::string>{"first script", "second script"}));
+  EXPECT_EQ(log_.events,
+            (std::vector<std::string>{"engine init", "init first", "init quiet", "init second",
+                                      "loop ready", "hook", "window main"}));
+  // The bridge over the engine's transport, the plugins' scripts in order, the window's own.
+  ASSERT_EQ(log_.page_scripts.size(), 1u);
+  EXPECT_EQ(log_.page_scripts[0],
+            (std::vector<std::string>{ipc::bridge_page_script(script_.transport), "first script",
+                                      "second script", "window script"}));
   EXPECT_EQ(log_.ready_calls, 1);
 }
 
 TEST_F(BuilderTest, BuildFailuresEndTheRunBeforeTheLoopStarts) {
   struct Case {
     const char* what;
-    Result<void> backend_init;
+    Result<void> engine_init;
     Result<void> second_plugin_init;
     std::string expected_error;
     std::vector<std::string> expected_events;
   };
   const std::vector<Case> cases = {
-      {"backend cannot start", fail("no display"), {}, "no display", {"backend init"}},
+      {"engine cannot start", fail("no display"), {}, "no display", {"engine init"}},
       {"plugin cannot start",
        {},
        fail("no voices"),
        "plugin second failed to initialise: no voices",
-       {"backend init", "init first", "init second"}},
+       {"engine init", "init first", "init second"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
-    script_.init_result = c.backend_init;
+    script_.init_result = c.engine_init;
     bool hook_called = false;
     Builder builder = this->builder();
     builder.plugin(std::make_unique<LoggingPlugin>(log_, "first"))
@@ -178,19 +185,31 @@ TEST_F(BuilderTest, OnlyDeclaredWindowsMarkedForStartAreOpenedAndBeforeTheHook) 
   EXPECT_EQ(log_.windows[0].label, "splash");
   EXPECT_EQ(log_.windows[0].url, "corvina://localhost/splash.html");
   EXPECT_EQ(log_.events,
-            (std::vector<std::string>{"backend init", "loop ready", "window splash", "hook"}));
+            (std::vector<std::string>{"engine init", "loop ready", "window splash", "hook"}));
 }
 
 TEST_F(BuilderTest, PageCallsReachTheHandlerAndTheBuiltInsThroughTheBridge) {
   std::vector<std::string> handled;
-  std::vector<Answer> answers;
-  script_.while_running = [&](Bridge& bridge) {
-    answers.push_back(dispatch_and_wait(bridge, "log_message", OriginKind::remote));
-    answers.push_back(dispatch_and_wait(bridge, "plugin:app|version", OriginKind::local));
-    answers.push_back(dispatch_and_wait(bridge, "plugin:app|version", OriginKind::remote));
+  std::vector<std::string> answers;
+  script_.while_running = [&](FakeEngine& engine) {
+    test::FakeWindow& main = engine.window("main");
+    const std::string local = "corvina://localhost";
+    const std::string remote = "https://learn.example.org";
+    std::vector<CallRoute> routes;
+    for (const auto& [id, command, origin] :
+         {std::tuple{"1", "log_message", remote}, std::tuple{"2", "plugin:app|version", local},
+          std::tuple{"3", "plugin:app|version", remote}}) {
+      routes.push_back(
+          main.call(R"({"id":")" + std::string(id) + R"(","cmd":")" + command + R"("})", origin,
+                    origin + "/index.html"));
+    }
+    // The plugin's body answers from a worker, through the loop.
+    ASSERT_TRUE(engine.wait_for_posted(1));
+    engine.run_posted();
+    for (const auto& route : routes) answers.push_back(main.answers[route.reply]);
   };
   Builder builder = this->builder();
-  builder.invoke_handler([&](Invocation& call) {
+  builder.setup(open_main).invoke_handler([&](Invocation& call) {
     handled.push_back(call.name);
     call.responder.resolve(nullptr);
     return true;
@@ -198,12 +217,11 @@ TEST_F(BuilderTest, PageCallsReachTheHandlerAndTheBuiltInsThroughTheBridge) {
   (void)std::move(builder).run(config_with_windows());
 
   EXPECT_EQ(handled, std::vector<std::string>{"log_message"});
-  ASSERT_EQ(answers.size(), 3u);
-  EXPECT_TRUE(answers[0].resolved());
-  EXPECT_TRUE(answers[1].resolved());
-  EXPECT_EQ(answers[1].value, "9.8.7");
-  EXPECT_FALSE(answers[2].resolved());
-  EXPECT_EQ(answers[2].value, "Command plugin:app|version not allowed by ACL");
+  EXPECT_EQ(
+      answers,
+      (std::vector<std::string>{
+          R"({"id":"1","ok":true,"value":null})", R"({"id":"2","ok":true,"value":"9.8.7"})",
+          R"({"id":"3","ok":false,"error":"Command plugin:app|version not allowed by ACL"})"}));
 }
 
 TEST_F(BuilderTest, WhenTheLastWindowClosesTheRunSucceedsAndReleasesTheShell) {

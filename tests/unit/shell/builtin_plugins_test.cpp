@@ -20,18 +20,18 @@ class StubWindows final : public WindowControl {
   std::vector<std::string> asked;
   bool fail_reads = false;
 
-  void read_state(std::string label, std::function<void(Result<WindowState>)> done) override {
+  void read_state(std::string label, OnceFunction<void(Result<WindowState>)> done) override {
     asked.push_back("read " + label);
     if (fail_reads) {
-      done(fail("window not found: " + label));
+      std::move(done)(fail("window not found: " + label));
     } else {
-      done(state);
+      std::move(done)(state);
     }
   }
-  void toggle_maximize(std::string label, std::function<void(Result<void>)> done) override {
+  void toggle_maximize(std::string label, OnceFunction<void(Result<void>)> done) override {
     asked.push_back("toggle " + label);
     state.maximized = !state.maximized;
-    done({});
+    std::move(done)(Result<void>{});
   }
 };
 

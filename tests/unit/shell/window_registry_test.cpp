@@ -18,9 +18,11 @@ using test::IsOk;
 // A loop that runs posted work when the test says so, or refuses it.
 class StepLoop final : public EventLoop {
  public:
-  void post(std::function<void()> work, std::function<void(Error)> refused) override {
+  Result<void> run(OnceFunction<void()>) override { return {}; }
+  void quit() override {}
+  void post(OnceFunction<void(Result<void>)> work) override {
     if (refuse) {
-      refused(Error{"the loop's queue is full"});
+      std::move(work)(Error{"the loop's queue is full"});
       return;
     }
     queued.push_back(std::move(work));
@@ -29,22 +31,23 @@ class StepLoop final : public EventLoop {
     while (!queued.empty()) {
       auto work = std::move(queued.front());
       queued.pop_front();
-      work();
+      std::move(work)(Result<void>{});
     }
   }
   bool refuse = false;
-  std::deque<std::function<void()>> queued;
+  std::deque<OnceFunction<void(Result<void>)>> queued;
 };
 
-class FakeWindow final : public EngineWindow {
+// The registry asks only for a window's state and its maximize.
+class FakeWindow final {
  public:
-  builtins::WindowState state() const override {
+  builtins::WindowState state() const {
     builtins::WindowState state;
     state.title = title;
     state.maximized = maximized;
     return state;
   }
-  void toggle_maximize() override { maximized = !maximized; }
+  void toggle_maximize() { maximized = !maximized; }
   std::string title;
   bool maximized = false;
 };

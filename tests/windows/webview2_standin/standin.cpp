@@ -1697,6 +1697,13 @@ std::string environment_variable(const wchar_t* name) {
 
 void play(const json& command) {
   const std::string kind = command.value("play", "");
+  if (kind == "together") {
+    // One turn of the UI thread for all of them: whatever the client posts to its own queue
+    // meanwhile runs only after the last.
+    record({{"event", "together"}, {"count", command.value("commands", json::array()).size()}});
+    for (const auto& part : command.value("commands", json::array())) play(part);
+    return;
+  }
   if (kind == "mark") {
     record({{"event", "mark"}, {"name", command.value("name", "")}});
     return;
