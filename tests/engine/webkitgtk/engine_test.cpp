@@ -2,6 +2,7 @@
 #include <mutex>
 #include <string>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "engine_harness.h"
@@ -390,7 +391,8 @@ setTimeout(() => report(outcome), 300);
   };
   EXPECT_EQ(r, expected);
   std::lock_guard lock(*mutex);
-  EXPECT_EQ(*opened, (std::vector<std::string>{
+  // The service runs on the worker pool, so the addresses may reach it in any order.
+  EXPECT_THAT(*opened, ::testing::UnorderedElementsAreArray(std::vector<std::string>{
                          "http://127.0.0.2:9/elsewhere?1", "http://127.0.0.2:9/elsewhere?2",
                          "http://127.0.0.2:9/elsewhere?3", "http://127.0.0.2:9/elsewhere?4",
                          "mailto:someone@example.org", "tel:+4930123"}));
