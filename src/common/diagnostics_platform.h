@@ -2,8 +2,9 @@
 // (diagnostics_posix.cpp, diagnostics_windows.cpp).
 #pragma once
 
-#include <functional>
 #include <string_view>
+
+#include "common/once_function.h"
 
 namespace corvina {
 
@@ -12,6 +13,6 @@ namespace corvina {
 bool write_standard_output(std::string_view bytes);
 
 // Runs `body` on a thread of its own that no signal is delivered to, and lets the thread go.
-void start_thread_without_signals(std::function<void()> body);
+void start_thread_without_signals(OnceFunction<void()> body);
 
 }  // namespace corvina

@@ -42,7 +42,7 @@ bool write_standard_output(std::string_view bytes) {
   return true;
 }
 
-void start_thread_without_signals(std::function<void()> body) {
+void start_thread_without_signals(OnceFunction<void()> body) {
   const SignalsBlocked blocked;
   std::thread(std::move(body)).detach();
 }

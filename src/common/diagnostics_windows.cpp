@@ -22,7 +22,7 @@ bool write_standard_output(std::string_view bytes) {
   return true;
 }
 
-void start_thread_without_signals(std::function<void()> body) {
+void start_thread_without_signals(OnceFunction<void()> body) {
   // Windows delivers no signals to threads; there is nothing to block.
   std::thread(std::move(body)).detach();
 }
