@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                   invalid_args_prefix +
                       "command speak expected a value for key args but the IPC call used a "
                       "bytes payload"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(SpeakArgsTest, ReadsEveryFieldOfBothForms) {
   auto from_object =
