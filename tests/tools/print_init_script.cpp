@@ -3,7 +3,7 @@
 // Keys: device_id, os_name, os_version, host_name, arch, brand, model; a missing key takes a
 // sample value.
 #include <iostream>
-#include <iterator>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -37,8 +37,9 @@ bool read_string(const nlohmann::json& object, const char* key, std::string& tar
 }  // namespace
 
 int main() {
-  const std::string text{std::istreambuf_iterator<char>(std::cin),
-                         std::istreambuf_iterator<char>()};
+  std::ostringstream input_text;
+  input_text << std::cin.rdbuf();
+  const std::string text = input_text.str();
   const nlohmann::json object = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (!object.is_object()) {
     std::cerr << "corvina-print-init-script: standard input must hold one JSON object\n";
