@@ -80,8 +80,8 @@ std::string base64(const std::string& bytes) {
   std::string out;
   std::uint32_t buffer = 0;
   int bits = 0;
-  for (unsigned char byte : bytes) {
-    buffer = (buffer << 8) | byte;
+  for (const char byte : bytes) {
+    buffer = (buffer << 8) | static_cast<unsigned char>(byte);
     bits += 8;
     while (bits >= 6) {
       bits -= 6;
