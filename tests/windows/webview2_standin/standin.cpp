@@ -11,6 +11,7 @@
 #include <cwctype>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -1799,7 +1800,15 @@ void play(const json& command) {
 
 }  // namespace corvina::standin
 
-// The loader's documented export, under its documented name.
+// The loader's documented export, under its documented name, of the type the client calls.
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
+    CreateCoreWebView2EnvironmentWithOptions(  // NOLINT(readability-identifier-naming)
+        PCWSTR browser_executable_folder, PCWSTR user_data_folder,
+        ICoreWebView2EnvironmentOptions* options,
+        ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+static_assert(std::is_same_v<decltype(&CreateCoreWebView2EnvironmentWithOptions),
+                             CreateEnvironmentWithOptions>);
+
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
     CreateCoreWebView2EnvironmentWithOptions(  // NOLINT(readability-identifier-naming)
         PCWSTR browser_executable_folder, PCWSTR user_data_folder,
@@ -1839,6 +1848,9 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
   });
   return S_OK;
 }
+
+// The C run-time's start-up of the library calls it by this name.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID);  // NOLINT(readability-identifier-naming)
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {  // NOLINT(readability-identifier-naming)
   // The program's own calls are recorded from the moment it loads the loader, before it creates
