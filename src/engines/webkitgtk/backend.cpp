@@ -50,7 +50,7 @@ void run_on_loop_thread(std::function<void()> work) {
 // released there.
 shell::AnswerSink answer_sink(std::string id, PageReply reply) {
   auto slot = std::make_shared<std::optional<PageReply>>(std::move(reply));
-  return [slot, id = std::move(id)](shell::Answer answer) {
+  return [slot, id = std::move(id)](const shell::Answer& answer) {
     if (!slot->has_value()) return;
     auto owned = std::make_shared<PageReply>(std::move(**slot));
     slot->reset();

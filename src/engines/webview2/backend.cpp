@@ -211,7 +211,7 @@ class WebView2Backend final : public shell::Backend,
     // looked up again, since the page may have gone meanwhile.
     // Where the system refuses the answer's message, the call is answered with a failure
     // instead, so that the page's promise does not wait for ever.
-    shell::AnswerSink sink = [this, label, id = message.id](shell::Answer answer) {
+    shell::AnswerSink sink = [this, label, id = message.id](const shell::Answer& answer) {
       queue_.post_or(
           [this, label, text = shell::ipc::answer_text(id, answer)] { post_answer(label, text); },
           [this, label, id] {

@@ -46,7 +46,7 @@ class WindowPlugin final : public Plugin {
     if (command == window_command::toggle_maximize) {
       windows_.toggle_maximize(
           call.caller.window_label,
-          [responder = std::make_shared<Responder>(std::move(call.responder))](Result<void> done) {
+          [responder = std::make_shared<Responder>(std::move(call.responder))](const auto& done) {
             if (done) {
               responder->resolve(nullptr);
             } else {

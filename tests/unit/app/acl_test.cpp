@@ -84,7 +84,7 @@ TEST_P(AclTest, AdmitsOrRefusesToTheLetter) {
   EXPECT_EQ(window_->calls(), reached_window ? 1 : 0);
 }
 
-Caller with_window(std::string label) {
+Caller with_window(const std::string& label) {
   return {label, label, OriginKind::local, "corvina://localhost"};
 }
 

@@ -228,7 +228,8 @@ class KeyArgs final : public ComObject<ICoreWebView2AcceleratorKeyPressedEventAr
 
 class MessageArgs final : public ComObject<ICoreWebView2WebMessageReceivedEventArgs> {
  public:
-  MessageArgs(std::wstring source, json message) : source_(std::move(source)), message_(message) {}
+  MessageArgs(std::wstring source, json message)
+      : source_(std::move(source)), message_(std::move(message)) {}
   HRESULT STDMETHODCALLTYPE get_source(LPWSTR* out) override { return copy_out(source_, out); }
   HRESULT STDMETHODCALLTYPE get_web_message_as_json(LPWSTR* out) override {
     return copy_out(wide(message_.dump()), out);
