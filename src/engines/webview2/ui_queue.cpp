@@ -47,7 +47,7 @@ bool UiQueue::post(Work work) {
       !poster_(window_, run_work_message, 0, reinterpret_cast<LPARAM>(heap.get()))) {
     return false;
   }
-  heap.release();  // the message owns it now
+  static_cast<void>(heap.release());  // the message owns it now
   return true;
 }
 

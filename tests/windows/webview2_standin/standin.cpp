@@ -108,7 +108,7 @@ class Settings final : public ComObject<ICoreWebView2Settings7> {
   std::wstring user_agent = L"Mozilla/5.0 (Windows NT 10.0; Win64; x64) WebView2StandIn";
 
 #define STANDIN_SETTING(getter, putter, name, initial)            \
-  bool name = initial;                                            \
+  bool name = (initial);                                          \
   HRESULT STDMETHODCALLTYPE getter(BOOL* value) override {        \
     if (value == nullptr) return E_POINTER;                       \
     *value = name;                                                \
@@ -116,7 +116,7 @@ class Settings final : public ComObject<ICoreWebView2Settings7> {
   }                                                               \
   HRESULT STDMETHODCALLTYPE putter(BOOL value) override {         \
     check_ui_thread(#putter);                                     \
-    name = value != 0;                                            \
+    this->name = value != 0;                                      \
     record({{"call", "settings." #name}, {"value", value != 0}}); \
     return S_OK;                                                  \
   }
