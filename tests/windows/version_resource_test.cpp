@@ -51,6 +51,7 @@ class VersionBlock : public ::testing::Test {
     return win32::to_utf8(text);
   }
 
+ private:
   std::vector<BYTE> block_;
 };
 

@@ -54,17 +54,31 @@ HRESULT remove_handler(std::vector<Registered<Handler>>& list, EventToken token,
   return S_OK;
 }
 
-// A WebView2 filter address: '*' stands for any run of characters.
+// A WebView2 filter address: '*' stands for any run of characters, case is ignored. Each '*'
+// takes as little as it can; on a mismatch the last '*' takes one character more.
 bool glob_matches(std::wstring_view pattern, std::wstring_view text) {
-  if (pattern.empty()) return text.empty();
-  if (pattern.front() == L'*') {
-    for (std::size_t skip = 0; skip <= text.size(); ++skip) {
-      if (glob_matches(pattern.substr(1), text.substr(skip))) return true;
+  constexpr auto none = std::wstring_view::npos;
+  std::size_t at_pattern = 0;
+  std::size_t at_text = 0;
+  std::size_t last_star = none;
+  std::size_t star_text = 0;  // where the text stood when the last '*' took nothing
+  while (at_text < text.size()) {
+    if (at_pattern < pattern.size() && pattern[at_pattern] == L'*') {
+      last_star = at_pattern++;
+      star_text = at_text;
+    } else if (at_pattern < pattern.size() &&
+               towlower(pattern[at_pattern]) == towlower(text[at_text])) {
+      ++at_pattern;
+      ++at_text;
+    } else if (last_star != none) {
+      at_pattern = last_star + 1;
+      at_text = ++star_text;
+    } else {
+      return false;
     }
-    return false;
   }
-  return !text.empty() && towlower(pattern.front()) == towlower(text.front()) &&
-         glob_matches(pattern.substr(1), text.substr(1));
+  while (at_pattern < pattern.size() && pattern[at_pattern] == L'*') ++at_pattern;
+  return at_pattern == pattern.size();
 }
 
 std::string scheme_of(std::wstring_view uri) {
