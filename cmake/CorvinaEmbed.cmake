@@ -20,6 +20,7 @@ function(corvina_embed target namespace symbol file)
   set(objects "corvina_embedded_${target}_${symbol}")
   add_library(${objects} OBJECT "${out}")
   set_target_properties(${objects} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_link_libraries(${objects} PRIVATE corvina_warnings)
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:${objects}>)
 endfunction()
 

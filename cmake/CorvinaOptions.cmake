@@ -2,9 +2,25 @@
 
 option(CORVINA_WERROR "Treat compiler warnings as errors" OFF)
 
+# The warning set of every target of ours, the one place that states it: each library, program
+# and test links corvina_warnings. Third-party and system headers come in as system headers
+# (imported targets, and GoogleTest's sources as a SYSTEM folder), so the set holds our code only.
 add_library(corvina_warnings INTERFACE)
-target_compile_options(corvina_warnings INTERFACE -Wall -Wextra -Wpedantic
-  $<$<BOOL:${CORVINA_WERROR}>:-Werror>)
+set(_corvina_warning_flags
+  -Wall -Wextra -Wpedantic
+  -Wconversion -Wsign-conversion
+  -Wold-style-cast -Wcast-qual
+  -Wnon-virtual-dtor -Woverloaded-virtual
+  -Wnull-dereference
+  -Wshadow
+  -Wformat=2 -Wimplicit-fallthrough
+  -Wmissing-declarations)
+# Checks that only GCC knows; the fuzz build compiles the same libraries with clang.
+set(_corvina_gcc_warning_flags -Wduplicated-cond -Wduplicated-branches -Wlogical-op)
+target_compile_options(corvina_warnings INTERFACE
+  "$<$<COMPILE_LANGUAGE:CXX>:${_corvina_warning_flags}>"
+  "$<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CXX_COMPILER_ID:GNU>>:${_corvina_gcc_warning_flags}>"
+  "$<$<AND:$<COMPILE_LANGUAGE:CXX>,$<BOOL:${CORVINA_WERROR}>>:-Werror>")
 
 # The platform's base address is fixed when the client is built. A fresh checkout points at
 # the bundled demo platform on loopback so that it runs something real.

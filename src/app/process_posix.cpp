@@ -30,6 +30,8 @@ void prepare_process() {
 Result<void> set_environment_variable(std::string_view name, std::string_view value) {
   const std::string name_text(name);
   const std::string value_text(value);
+  // Start-up sets the environment before the first thread starts, so no reader races this.
+  // NOLINTNEXTLINE(concurrency-mt-unsafe)
   if (setenv(name_text.c_str(), value_text.c_str(), 1) != 0) {
     return errno_error("failed to set " + name_text + " to \"" + value_text + "\"", errno);
   }

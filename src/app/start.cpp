@@ -44,7 +44,7 @@ int run_client(std::unique_ptr<shell::Engine> engine, shell::opener::SystemOpene
 
   shell::ShellConfig config = make_config();
   startup_trace::stage("config built");
-  if (auto ran = std::move(builder).run(std::move(config)); !ran) {
+  if (auto ran = std::move(builder).run(config); !ran) {
     return fatal(std::string(run_failure_text) + ": " + ran.error().message);
   }
   return 0;

@@ -16,9 +16,11 @@ namespace {
 constexpr std::string_view dropped_prefix = "[Diagnostics] ";
 constexpr std::string_view dropped_suffix = " dropped while standard output was not being read";
 
-void append_escape(std::string& out, const char* format, unsigned value) {
+// Appends an escape such as "\x1b" or "\u2028": a backslash, `letter`, and `value` in `digits`
+// lower-case hex digits.
+void append_escape(std::string& out, char letter, int digits, unsigned value) {
   char escape[8];
-  std::snprintf(escape, sizeof escape, format, value);
+  std::snprintf(escape, sizeof escape, "\\%c%0*x", letter, digits, value);
   out += escape;
 }
 
@@ -35,7 +37,7 @@ std::string escape_diagnostic_text(std::string_view text) {
   while (at < text.size()) {
     const std::size_t length = utf8_sequence_length(text, at);
     if (length == 0) {
-      append_escape(out, "\\x%02x", static_cast<unsigned char>(text[at]));
+      append_escape(out, 'x', 2, static_cast<unsigned char>(text[at]));
       ++at;
       continue;
     }
@@ -45,7 +47,7 @@ std::string escape_diagnostic_text(std::string_view text) {
     } else if (code == '\r') {
       out += "\\r";
     } else if (code != '\t' && needs_escape(code)) {
-      append_escape(out, "\\u%04x", static_cast<unsigned>(code));
+      append_escape(out, 'u', 4, static_cast<unsigned>(code));
     } else {
       out.append(text.substr(at, length));
     }

@@ -59,7 +59,7 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
 }
 
 std::string apple_model(const std::string& host_name) {
-  const std::string spaced = replace_all(host_name, "-", " ");
+  std::string spaced = replace_all(host_name, "-", " ");
   const std::string key = ascii_lower(spaced);
   for (const auto& row : apple_models) {
     if (key.find(row.pattern) != std::string::npos) return std::string(row.model);

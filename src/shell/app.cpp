@@ -99,7 +99,7 @@ Result<void> run_shell(Builder::State& state, const ShellConfig& config) {
 
 }  // namespace
 
-Result<void> Builder::run(ShellConfig config) && {
+Result<void> Builder::run(const ShellConfig& config) && {
   // The state goes when this returns: plugins, bridge, session and engine are released in turn.
   const auto state = std::move(state_);
   return run_shell(*state, config);

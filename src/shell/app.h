@@ -127,7 +127,7 @@ class Builder {
   // the setup hook and runs until the last window closes. Returns success then, or the shell's
   // description of what failed when building or the setup hook fails. Everything the shell built is
   // released before it returns.
-  Result<void> run(ShellConfig config) &&;
+  Result<void> run(const ShellConfig& config) &&;
 
   // What the builder has collected; opaque outside app.cpp.
   struct State;

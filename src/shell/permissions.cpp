@@ -38,18 +38,23 @@ const PluginPermission* find_permission(const std::vector<PluginPermission>& cat
   return it == catalogue.end() ? nullptr : &*it;
 }
 
-// Collects allows and denies of `name` and what it includes; `seen` stops include cycles.
+// Collects allows and denies of `name` and what it includes, depth first in the order of the
+// includes; `seen` stops include cycles. The names still to visit are a list of their own rather
+// than the call stack, so an include chain of any length costs no stack.
 Result<void> collect(const std::vector<PluginPermission>& catalogue, std::string_view name,
                      std::set<std::string_view>& seen, std::set<std::string>& allowed,
                      std::set<std::string>& denied) {
-  const PluginPermission* permission = find_permission(catalogue, name);
-  if (permission == nullptr) return fail("unknown permission \"" + std::string(name) + "\"");
-  if (!seen.insert(name).second) return {};
-  allowed.insert(permission->allow.begin(), permission->allow.end());
-  denied.insert(permission->deny.begin(), permission->deny.end());
-  for (std::string_view included : permission->includes) {
-    auto result = collect(catalogue, included, seen, allowed, denied);
-    if (!result) return result;
+  std::vector<std::string_view> pending{name};
+  while (!pending.empty()) {
+    const std::string_view next = pending.back();
+    pending.pop_back();
+    const PluginPermission* permission = find_permission(catalogue, next);
+    if (permission == nullptr) return fail("unknown permission \"" + std::string(next) + "\"");
+    if (!seen.insert(next).second) continue;
+    allowed.insert(permission->allow.begin(), permission->allow.end());
+    denied.insert(permission->deny.begin(), permission->deny.end());
+    // Last first onto the list, so that the first include is visited next.
+    pending.insert(pending.end(), permission->includes.rbegin(), permission->includes.rend());
   }
   return {};
 }

@@ -94,7 +94,7 @@ TEST_F(AuthorizationMatrix, GrantedCommandsRunOnlyForLocalContentOfMain) {
   for (const auto& [kind, caller_name, caller] : contract_callers()) {
     const bool trusted = kind == "local-main";
     for (const auto& name : granted) {
-      SCOPED_TRACE(caller_name + " calls " + name);
+      SCOPED_TRACE(testing::Message() << caller_name << " calls " << name);
       auto [answer, ran] = call(name, caller, payload);
       const bool refused = !answer.resolved() && answer.value == not_allowed_text(name);
       if (!trusted && !refused) ++unexpected_allows;

@@ -109,7 +109,7 @@ TEST(RelayBoundary, DeeplyNestedRequestsAreRefusedBeforeTheyAreRead) {
     int answers = 0;
     bridge->dispatch({call.value().command, std::move(call.value().payload),
                       Caller{"main", "main", OriginKind::remote, "http://127.0.0.1:8787"},
-                      Responder([&](Answer) { ++answers; })});
+                      Responder([&](const Answer&) { ++answers; })});
     EXPECT_EQ(answers, 1);
   }
 }

@@ -12,7 +12,6 @@ namespace {
 
 using nlohmann::json;
 using shell::Answer;
-using shell::Caller;
 using shell::OriginKind;
 
 std::vector<ContractCall> read_table() {

@@ -2,8 +2,9 @@
 // object from standard input, so that browser tests run the very text the client would inject.
 // Keys: device_id, os_name, os_version, host_name, arch, brand, model; a missing key takes a
 // sample value.
+#include <exception>
 #include <iostream>
-#include <iterator>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -36,9 +37,10 @@ bool read_string(const nlohmann::json& object, const char* key, std::string& tar
 
 }  // namespace
 
-int main() {
-  const std::string text{std::istreambuf_iterator<char>(std::cin),
-                         std::istreambuf_iterator<char>()};
+int main() try {
+  std::ostringstream input_text;
+  input_text << std::cin.rdbuf();
+  const std::string text = input_text.str();
   const nlohmann::json object = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (!object.is_object()) {
     std::cerr << "corvina-print-init-script: standard input must hold one JSON object\n";
@@ -61,4 +63,7 @@ int main() {
 
   std::cout << corvina::page::build_init_script(input.device_id, profile);
   return std::cout.flush() ? 0 : 1;
+} catch (const std::exception& error) {
+  std::cerr << "corvina-print-init-script: " << error.what() << "\n";
+  return 1;
 }

@@ -3,7 +3,7 @@
 //   corvina-print-webview2-script bridge   the bridge's page side, for top-level documents only
 //   corvina-print-webview2-script wrap     standard input, for top-level documents only
 #include <iostream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -14,9 +14,9 @@ int main(int argc, char** argv) {
   if (mode == "bridge") {
     std::cout << corvina::webview2::top_level_only(corvina::webview2::bridge_page_script());
   } else if (mode == "wrap") {
-    const std::string text{std::istreambuf_iterator<char>(std::cin),
-                           std::istreambuf_iterator<char>()};
-    std::cout << corvina::webview2::top_level_only(text);
+    std::ostringstream text;
+    text << std::cin.rdbuf();
+    std::cout << corvina::webview2::top_level_only(text.str());
   } else {
     std::cerr << "usage: corvina-print-webview2-script bridge|wrap\n";
     return 2;

@@ -156,7 +156,7 @@ TEST(WindowsAtomicFile, ReadsThroughASymbolicLinkToAFile) {
 TEST(WindowsDeviceId, SavingRemovesOnlyTheStoresOwnStaleTemporaryFiles) {
   // Wine makes no symbolic links, so the link case is covered by the POSIX tests only.
   ScratchDir scratch;
-  const fs::path dir = scratch.path();
+  const fs::path& dir = scratch.path();
   // Content the store replaces, so that the call saves.
   write_bytes(dir / device_id_file_name, "Desktop_not-acceptable");
   const std::string stale = ".device_id.txt.123.4.0123456789abcdef.tmp";
@@ -216,6 +216,7 @@ TEST(WindowsDeviceId, ConcurrentFirstCallsAgreeOnOneIdentifier) {
   constexpr int callers = 8;
   std::vector<std::string> ids(callers);
   std::vector<std::thread> threads;
+  threads.reserve(callers);
   for (int i = 0; i < callers; ++i) {
     threads.emplace_back(
         [&, i] { ids[static_cast<std::size_t>(i)] = load_or_create_device_id(scratch.path()); });

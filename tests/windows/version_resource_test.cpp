@@ -51,6 +51,7 @@ class VersionBlock : public ::testing::Test {
     return win32::to_utf8(text);
   }
 
+ private:
   std::vector<BYTE> block_;
 };
 
@@ -116,9 +117,8 @@ TEST(WindowIcon, IsThirtyTwoSquareRgbaPixels) {
   ASSERT_EQ(config::window_icon_rgba.size(), 4096u);
   ASSERT_EQ(config::window_icon_bytes, 4096u);
   // The badge has rounded corners: the corner pixel is transparent, the centre is opaque.
-  const auto alpha = [](int x, int y) {
-    return static_cast<unsigned char>(
-        config::window_icon_rgba[static_cast<std::size_t>((y * 32 + x) * 4 + 3)]);
+  const auto alpha = [](std::size_t x, std::size_t y) {
+    return static_cast<unsigned char>(config::window_icon_rgba[(y * 32 + x) * 4 + 3]);
   };
   EXPECT_EQ(alpha(0, 0), 0);
   EXPECT_EQ(alpha(16, 16), 255);

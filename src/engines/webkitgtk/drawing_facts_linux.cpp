@@ -60,6 +60,8 @@ DrawingFacts read_drawing_facts() {
 
 void apply_drawing_path_for_this_machine() {
   for (const auto& [name, value] : drawing_variables(choose_drawing_path(read_drawing_facts()))) {
+    // Called before the engine and the worker pool start a thread that could read them.
+    // NOLINTNEXTLINE(concurrency-mt-unsafe)
     setenv(std::string(name).c_str(), std::string(value).c_str(), 0);
   }
 }

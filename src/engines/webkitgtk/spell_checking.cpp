@@ -17,6 +17,7 @@ void enable_spell_checking(WebKitWebContext* context) {
   webkit_web_context_set_spell_checking_enabled(context, TRUE);
   if (languages.empty()) return;
   std::vector<const gchar*> codes;
+  codes.reserve(languages.size() + 1);
   for (const auto& language : languages) codes.push_back(language.c_str());
   codes.push_back(nullptr);
   webkit_web_context_set_spell_checking_languages(context, codes.data());

@@ -61,7 +61,8 @@ GObjectPtr<WebKitWebsitePolicies> website_policies(std::string_view browser_argu
 }
 
 void apply_icon(GtkWindow* window, const shell::RgbaIcon& icon) {
-  const auto expected = static_cast<std::size_t>(icon.width) * icon.height * 4;
+  const auto expected =
+      static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4;
   if (icon.width <= 0 || icon.height <= 0 || icon.rgba.size() != expected) return;
   // The pixels are compiled into the program, so the pixbuf may point at them without a copy.
   auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(

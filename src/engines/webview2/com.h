@@ -99,6 +99,10 @@ inline HRESULT copy_out(std::wstring_view text, LPWSTR* out) {
 
 // Reference counting and QueryInterface for an object implementing `Interfaces`. Objects start
 // with one reference, which make_com hands to its caller.
+// Its own destructor is virtual; the interfaces' destructors are not, as COM has them (see
+// webview2_api.h), and only Release deletes the object.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 template <class... Interfaces>
 class ComObject : public Interfaces... {
  public:
@@ -137,6 +141,7 @@ class ComObject : public Interfaces... {
 
   std::atomic<ULONG> references_{1};
 };
+#pragma GCC diagnostic pop
 
 template <class T, class... Args>
 ComPtr<T> make_com(Args&&... args) {

@@ -107,7 +107,9 @@ class Options final
     *count = 0;
     *out = nullptr;
     if (registrations_.empty()) return S_OK;
+    // The caller frees an array of interface pointers: the size of a pointer is meant.
     auto* list = static_cast<ICoreWebView2CustomSchemeRegistration**>(
+        // NOLINTNEXTLINE(bugprone-sizeof-expression)
         CoTaskMemAlloc(registrations_.size() * sizeof(ICoreWebView2CustomSchemeRegistration*)));
     if (list == nullptr) return E_OUTOFMEMORY;
     for (std::size_t i = 0; i < registrations_.size(); ++i) {

@@ -113,10 +113,10 @@ DialogTemplate template_for(ScriptDialogKind kind) {
   if (kind == ScriptDialogKind::prompt) {
     controls.push_back({text_control, edit_class, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, margin,
                         top, dialog_width - 2 * margin, text_height, L""});
-    top += text_height + gap;
+    top = static_cast<short>(top + text_height + gap);
   }
   for (const Control& button : buttons_for(kind, top)) controls.push_back(button);
-  const short height = top + button_height + margin;
+  const auto height = static_cast<short>(top + button_height + margin);
   return DialogTemplate(DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU,
                         dialog_width, height, controls);
 }

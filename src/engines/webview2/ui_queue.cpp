@@ -46,7 +46,7 @@ bool UiQueue::send(std::unique_ptr<CheckedWork>& work) {
       !poster_(window_, run_work_message, 0, reinterpret_cast<LPARAM>(work.get()))) {
     return false;
   }
-  work.release();  // the message owns it now
+  static_cast<void>(work.release());  // the message owns it now
   return true;
 }
 

@@ -18,6 +18,11 @@
 
 #include <cstdint>
 
+// A COM object is destroyed by its own Release, never through an interface pointer, and a virtual
+// destructor would take a slot of the interface's table: none of these interfaces has one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+
 namespace corvina::webview2 {
 
 // The token an add_* method hands out and the matching remove_* method takes back.
@@ -837,3 +842,5 @@ inline constexpr const wchar_t* loader_dll_name = L"WebView2Loader.dll";
 inline constexpr const char* create_environment_export = "CreateCoreWebView2EnvironmentWithOptions";
 
 }  // namespace corvina::webview2
+
+#pragma GCC diagnostic pop

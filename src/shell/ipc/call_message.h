@@ -28,7 +28,7 @@ inline constexpr std::size_t max_call_depth = 128;
 // bound one page could keep the window from answering, and its closing, for seconds per call.
 // The engines check it as early as they can: the relay before it posts a call, the native side
 // before it copies the text.
-inline constexpr std::size_t max_call_bytes = 1024 * 1024;
+inline constexpr std::size_t max_call_bytes = std::size_t{1024} * 1024;
 
 // How much of a call's start is read for its id when the call as a whole is refused unread. The
 // page's invoke writes the id first, and ids are a few dozen characters.

@@ -30,7 +30,7 @@ std::vector<shell::PermissionGrant> probe_grants(bool remote_too) {
 }
 
 std::vector<std::unique_ptr<shell::Plugin>> probe_plugins(
-    std::shared_ptr<ProbeCounters> counters = {}) {
+    const std::shared_ptr<ProbeCounters>& counters = {}) {
   std::vector<std::unique_ptr<shell::Plugin>> plugins;
   plugins.push_back(make_probe_plugin(counters ? counters : std::make_shared<ProbeCounters>()));
   return plugins;

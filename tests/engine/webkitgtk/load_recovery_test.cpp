@@ -47,12 +47,14 @@ void run_for(std::chrono::milliseconds time) {
 // A loopback port where nothing listens, so a load there is refused.
 unsigned closed_port() {
   const int socket_fd = socket(AF_INET, SOCK_STREAM, 0);
+  EXPECT_GE(socket_fd, 0) << "cannot open a socket";
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  bind(socket_fd, reinterpret_cast<sockaddr*>(&address), length);
-  getsockname(socket_fd, reinterpret_cast<sockaddr*>(&address), &length);
+  EXPECT_EQ(bind(socket_fd, reinterpret_cast<sockaddr*>(&address), length), 0)
+      << "cannot bind a loopback port";
+  EXPECT_EQ(getsockname(socket_fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
   close(socket_fd);
   return ntohs(address.sin_port);
 }

@@ -84,7 +84,7 @@ TEST_P(AclTest, AdmitsOrRefusesToTheLetter) {
   EXPECT_EQ(window_->calls(), reached_window ? 1 : 0);
 }
 
-Caller with_window(std::string label) {
+Caller with_window(const std::string& label) {
   return {label, label, OriginKind::local, "corvina://localhost"};
 }
 
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "Command Get_Device_Id not found"},
         AclCase{"AppCommandWithoutUnderscore", "logmessage", local_main(), json{{"message", "x"}},
                 false, "Command logmessage not found"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace corvina::shell

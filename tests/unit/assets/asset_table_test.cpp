@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 
 namespace corvina::assets {
@@ -12,7 +12,9 @@ namespace {
 std::string read_web_file(const std::string& name) {
   std::ifstream in(std::string(CORVINA_WEB_DIR) + "/" + name, std::ios::binary);
   EXPECT_TRUE(in) << "cannot open web/" << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 struct ServedFile {

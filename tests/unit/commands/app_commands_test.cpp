@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "command log_message expected a value for key message but the IPC call "
                     "used a bytes payload",
                 {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(AppLogLineTest, WritesControlCharactersAsVisibleEscapes) {
   const std::pair<std::string, std::string> cases[] = {

@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FillCase{"AdjacentAndRepeated", "{{a}}{{a}}{{b}}", "<{{b}}><{{b}}>[{{a}}]"},
                     FillCase{"TokenAtBothEnds", "{{b}} x {{a}}", "[{{a}}] x <{{b}}>"},
                     FillCase{"PartialTokenAtEnd", "x {{a", "x {{a"}),
-    [](const testing::TestParamInfo<FillCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FillCase>& param_info) { return param_info.param.name; });
 
 }  // namespace
 }  // namespace corvina

@@ -24,6 +24,8 @@ TEST(UniqueHandle, ReleasesEachHandleExactlyOnceWhateverPathItsOwnershipTakes) {
     EXPECT_FALSE(empty);
     Counted first(1);
     Counted moved(std::move(first));
+    // A moved-from owner is empty by contract.
+    // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
     EXPECT_FALSE(first.valid());
     EXPECT_EQ(moved.get(), 1);
 

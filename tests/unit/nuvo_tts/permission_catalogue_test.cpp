@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CatalogueCase{"Nothing", {}, true, {}},
                     CatalogueCase{"Unknown", {"allow-everything"}, false, {}},
                     CatalogueCase{"QualifiedNameIsNotAnEntry", {"nuvo-tts:default"}, false, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace corvina::nuvo_tts

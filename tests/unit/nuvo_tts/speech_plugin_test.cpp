@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                   invalid_args_prefix +
                       "command speak expected a value for key args but the IPC call used a "
                       "bytes payload"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(SpeakArgsTest, ReadsEveryFieldOfBothForms) {
   auto from_object =
@@ -184,7 +184,7 @@ TEST(SpeechPluginTest, BodiesRunOnTheWorkerPoolNotTheCaller) {
   EXPECT_TRUE(plugin->page_script().empty());
   EXPECT_THAT(plugin->initialise(), IsOk());
   shell::Invocation call{"plugin:nuvo-tts|speak", args({{"text", "t"}, {"utteranceId", "u"}}),
-                         test::local_main(), shell::Responder([&](shell::Answer) {
+                         test::local_main(), shell::Responder([&](const shell::Answer&) {
                            std::lock_guard lock(mutex);
                            answered_on = std::this_thread::get_id();
                            answered = true;

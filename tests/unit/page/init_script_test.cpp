@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"OverlongForm", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
         EscapeCase{"EncodedSurrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
         EscapeCase{"ScriptEndTagNeedsNothing", "</script>", "</script>"}),
-    [](const testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<EscapeCase>& param_info) { return param_info.param.name; });
 
 const DeviceProfile usual_profile{"Windows", "11 (22631)", "DESKTOP-7",
                                   "x86_64",  "PC-01",      "Windows 11 Pro"};
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {"HOST_NAME", "caf\xEF\xBF\xBD"},
                                  {"DEVICE_BRAND", "B\xC3\xBCro"},
                                  {"DEVICE_MODEL", "\xEF\xBF\xBD"}}}),
-    [](const testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<HostileCase>& param_info) { return param_info.param.name; });
 
 }  // namespace
 }  // namespace corvina::page

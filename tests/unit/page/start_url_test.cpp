@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EncodingCase{"ThreeByteUtf8", "\xE6\x97\xA5", "%E6%97%A5"},
                     EncodingCase{"HighBytesUpperCaseHex", "\xFF\xAB", "%FF%AB"},
                     EncodingCase{"OsVersion", "11 (22631)", "11%20%2822631%29"}),
-    [](const testing::TestParamInfo<EncodingCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<EncodingCase>& param_info) { return param_info.param.name; });
 
 const DeviceProfile windows_profile{"Windows", "11 (22631)", "DESKTOP-7",
                                     "x86_64",  "PC-01",      "Windows 11 Pro"};
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "Mozilla/5.0 (X11; Linux  ) AppleWebKit/537.36 "
                       "(KHTML, like Gecko) Chrome/131.0.0.0 Safari/537.36 TauriApp/" +
                           std::string(build::version)}),
-    [](const testing::TestParamInfo<UserAgentCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<UserAgentCase>& param_info) { return param_info.param.name; });
 
 TEST(AppleSystems, ADarwinSystemIsAnAppleDeviceWithTheLinuxFormOfTheUserAgent) {
   identity::SystemFacts facts;

@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   "Command plugin:alpha not allowed by ACL",
                   {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(BridgeTest, WithoutAppHandlerAppCommandsAreNotFound) {
   Runtime runtime(1);

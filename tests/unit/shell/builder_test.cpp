@@ -70,8 +70,8 @@ class BuilderTest : public ::testing::Test {
   Builder builder() { return Builder(std::make_unique<FakeEngine>(script_, log_)); }
 
   // The run's error; the runs these tests make all end with one.
-  static Error run_error(Builder builder, ShellConfig config) {
-    auto ran = std::move(builder).run(std::move(config));
+  static Error run_error(Builder builder, const ShellConfig& config) {
+    auto ran = std::move(builder).run(config);
     return ran ? Error{"(the run succeeded)"} : ran.error();
   }
 

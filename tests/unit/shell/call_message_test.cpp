@@ -38,7 +38,9 @@ TEST(ReadCall, APayloadLeftOutIsAnEmptyObjectAndNullStaysNull) {
   EXPECT_EQ(*absent.value().payload.json(), json::object());
   auto null = read_call(R"({"id":"a","cmd":"get_device_id","payload":null})");
   ASSERT_TRUE(null);
-  EXPECT_TRUE(null.value().payload.json()->is_null());
+  const auto* null_payload = null.value().payload.json();
+  ASSERT_NE(null_payload, nullptr);
+  EXPECT_TRUE(null_payload->is_null());
 }
 
 TEST(ReadCall, RefusesMalformedCallsAndKeepsTheirIdWhenItCanBeRead) {

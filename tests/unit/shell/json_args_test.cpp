@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                       invalid_args_prefix +
                           "command log_message expected a value for key message but the IPC "
                           "call used a bytes payload"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(DescribeJsonValueTest, QuotesStringsAsJson) {
   EXPECT_EQ(describe_json_value(json("a\"b")), "string \"a\\\"b\"");

@@ -47,7 +47,9 @@ TEST(ResponderTest, MovingHandsOverTheDutyToAnswer) {
   AnswerRecorder recorder;
   Responder first = recorder.responder();
   Responder second = std::move(first);
-  EXPECT_FALSE(first.pending());  // NOLINT(bugprone-use-after-move): moved-from state is defined
+  // The moved-from state is defined: no duty left, and answers go nowhere.
+  // NOLINTNEXTLINE(bugprone-use-after-move,clang-analyzer-cplusplus.Move)
+  EXPECT_FALSE(first.pending());
   first.resolve("ignored");
   EXPECT_TRUE(recorder.entries().empty());
   second.resolve("kept");

@@ -99,7 +99,9 @@ TEST(WindowRegistry, ARefusedCommandIsAnsweredWithTheLoopsReason) {
 
   ASSERT_TRUE(toggled.has_value());
   EXPECT_THAT(*toggled, FailsWith("the loop's queue is full"));
-  EXPECT_FALSE(windows.find("main")->maximized);
+  const FakeWindow* main_window = windows.find("main");
+  ASSERT_NE(main_window, nullptr);
+  EXPECT_FALSE(main_window->maximized);
 }
 
 TEST(WindowRegistry, ALabelIsTakenOnce) {

@@ -11,6 +11,7 @@
 #include <cwctype>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -53,17 +54,31 @@ HRESULT remove_handler(std::vector<Registered<Handler>>& list, EventToken token,
   return S_OK;
 }
 
-// A WebView2 filter address: '*' stands for any run of characters.
+// A WebView2 filter address: '*' stands for any run of characters, case is ignored. Each '*'
+// takes as little as it can; on a mismatch the last '*' takes one character more.
 bool glob_matches(std::wstring_view pattern, std::wstring_view text) {
-  if (pattern.empty()) return text.empty();
-  if (pattern.front() == L'*') {
-    for (std::size_t skip = 0; skip <= text.size(); ++skip) {
-      if (glob_matches(pattern.substr(1), text.substr(skip))) return true;
+  constexpr auto none = std::wstring_view::npos;
+  std::size_t at_pattern = 0;
+  std::size_t at_text = 0;
+  std::size_t last_star = none;
+  std::size_t star_text = 0;  // where the text stood when the last '*' took nothing
+  while (at_text < text.size()) {
+    if (at_pattern < pattern.size() && pattern[at_pattern] == L'*') {
+      last_star = at_pattern++;
+      star_text = at_text;
+    } else if (at_pattern < pattern.size() &&
+               towlower(pattern[at_pattern]) == towlower(text[at_text])) {
+      ++at_pattern;
+      ++at_text;
+    } else if (last_star != none) {
+      at_pattern = last_star + 1;
+      at_text = ++star_text;
+    } else {
+      return false;
     }
-    return false;
   }
-  return !text.empty() && towlower(pattern.front()) == towlower(text.front()) &&
-         glob_matches(pattern.substr(1), text.substr(1));
+  while (at_pattern < pattern.size() && pattern[at_pattern] == L'*') ++at_pattern;
+  return at_pattern == pattern.size();
 }
 
 std::string scheme_of(std::wstring_view uri) {
@@ -80,8 +95,8 @@ std::string base64(const std::string& bytes) {
   std::string out;
   std::uint32_t buffer = 0;
   int bits = 0;
-  for (unsigned char byte : bytes) {
-    buffer = (buffer << 8) | byte;
+  for (const char byte : bytes) {
+    buffer = (buffer << 8) | static_cast<unsigned char>(byte);
     bits += 8;
     while (bits >= 6) {
       bits -= 6;
@@ -107,7 +122,7 @@ class Settings final : public ComObject<ICoreWebView2Settings7> {
   std::wstring user_agent = L"Mozilla/5.0 (Windows NT 10.0; Win64; x64) WebView2StandIn";
 
 #define STANDIN_SETTING(getter, putter, name, initial)            \
-  bool name = initial;                                            \
+  bool name = (initial);                                          \
   HRESULT STDMETHODCALLTYPE getter(BOOL* value) override {        \
     if (value == nullptr) return E_POINTER;                       \
     *value = name;                                                \
@@ -115,7 +130,7 @@ class Settings final : public ComObject<ICoreWebView2Settings7> {
   }                                                               \
   HRESULT STDMETHODCALLTYPE putter(BOOL value) override {         \
     check_ui_thread(#putter);                                     \
-    name = value != 0;                                            \
+    this->name = value != 0;                                      \
     record({{"call", "settings." #name}, {"value", value != 0}}); \
     return S_OK;                                                  \
   }
@@ -227,7 +242,8 @@ class KeyArgs final : public ComObject<ICoreWebView2AcceleratorKeyPressedEventAr
 
 class MessageArgs final : public ComObject<ICoreWebView2WebMessageReceivedEventArgs> {
  public:
-  MessageArgs(std::wstring source, json message) : source_(std::move(source)), message_(message) {}
+  MessageArgs(std::wstring source, json message)
+      : source_(std::move(source)), message_(std::move(message)) {}
   HRESULT STDMETHODCALLTYPE get_source(LPWSTR* out) override { return copy_out(source_, out); }
   HRESULT STDMETHODCALLTYPE get_web_message_as_json(LPWSTR* out) override {
     return copy_out(wide(message_.dump()), out);
@@ -1806,7 +1822,15 @@ void play(const json& command) {
 
 }  // namespace corvina::standin
 
-// The loader's documented export, under its documented name.
+// The loader's documented export, under its documented name, of the type the client calls.
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
+    CreateCoreWebView2EnvironmentWithOptions(  // NOLINT(readability-identifier-naming)
+        PCWSTR browser_executable_folder, PCWSTR user_data_folder,
+        ICoreWebView2EnvironmentOptions* options,
+        ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+static_assert(std::is_same_v<decltype(&CreateCoreWebView2EnvironmentWithOptions),
+                             CreateEnvironmentWithOptions>);
+
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
     CreateCoreWebView2EnvironmentWithOptions(  // NOLINT(readability-identifier-naming)
         PCWSTR browser_executable_folder, PCWSTR user_data_folder,
@@ -1846,6 +1870,9 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
   });
   return S_OK;
 }
+
+// The C run-time's start-up of the library calls it by this name.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID);  // NOLINT(readability-identifier-naming)
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {  // NOLINT(readability-identifier-naming)
   // The program's own calls are recorded from the moment it loads the loader, before it creates

@@ -253,13 +253,17 @@ std::wstring wide(std::string_view text) {
   return out;
 }
 
+// The analyzer loses the work once its address travels as the message's integer parameter; the
+// message owns it then, and the window procedure frees it.
+// NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
 void post_to_ui(std::function<void()> work) {
-  auto* heap = new std::function<void()>(std::move(work));
-  if (ui().window == nullptr ||
-      !PostMessageW(ui().window, run_posted_work, 0, reinterpret_cast<LPARAM>(heap))) {
-    delete heap;
+  auto heap = std::make_unique<std::function<void()>>(std::move(work));
+  if (ui().window != nullptr &&
+      PostMessageW(ui().window, run_posted_work, 0, reinterpret_cast<LPARAM>(heap.get()))) {
+    static_cast<void>(heap.release());  // the message owns it now
   }
 }
+// NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
 
 void check_ui_thread(std::string_view method) {
   if (ui().thread != 0 && GetCurrentThreadId() != ui().thread) {
