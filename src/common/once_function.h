@@ -22,10 +22,13 @@ class OnceFunction<R(Args...)> {
  public:
   OnceFunction() = default;
   OnceFunction(std::nullptr_t) {}
+  // The constraint keeps OnceFunction itself out, which the forwarding-reference check cannot see.
+  // NOLINTBEGIN(bugprone-forwarding-reference-overload)
   template <class F>
   requires(!std::same_as<std::remove_cvref_t<F>, OnceFunction> &&
            std::is_invocable_r_v<R, std::decay_t<F>&, Args...>) OnceFunction(F&& function)
       : body_(std::make_unique<Model<std::decay_t<F>>>(std::forward<F>(function))) {}
+  // NOLINTEND(bugprone-forwarding-reference-overload)
 
   OnceFunction(OnceFunction&&) noexcept = default;
   OnceFunction& operator=(OnceFunction&&) noexcept = default;
@@ -52,8 +55,10 @@ class OnceFunction<R(Args...)> {
   };
   template <class F>
   struct Model final : Concept {
+    // A Model is made once behind its owner and never copied or moved.
     template <class G>
-    explicit Model(G&& f) : function(std::forward<G>(f)) {}
+    explicit Model(G&& f)  // NOLINT(bugprone-forwarding-reference-overload)
+        : function(std::forward<G>(f)) {}
     R call(Args... args) override { return function(std::forward<Args>(args)...); }
     F function;
   };

@@ -60,7 +60,7 @@ struct Decide {
 
 DownloadStep next_download_step(DownloadPolicyState state, const DownloadEvent& event) {
   const DownloadAction action = std::visit(Decide{state}, event);
-  return {std::move(state), action};
+  return {state, action};
 }
 
 }  // namespace corvina::shell

@@ -111,22 +111,22 @@ void Session::reject(const std::string& window_label, const CallRoute& route, st
 AnswerSink Session::answer_sink(std::string window_label, CallRoute route, std::string id) {
   // The sink may run on a worker: only text crosses to the loop thread, where the window is
   // looked up again, since it may have gone meanwhile.
-  return
-      [loop = &engine_.loop(), alive = std::weak_ptr<Session*>(alive_),
-       window_label = std::move(window_label), route, id = std::move(id)](Answer answer) mutable {
-        std::string text = ipc::answer_text(id, answer);
-        loop->post([alive = std::move(alive), window_label = std::move(window_label), route,
-                    id = std::move(id), text = std::move(text)](Result<void> taken) {
-          const auto self = alive.lock();
-          if (!self) return;
-          if (taken) {
-            (*self)->send(window_label, route, text);
-          } else {
-            // The loop could not take the answer in time; the page learns why instead of waiting.
-            (*self)->reject(window_label, route, id, taken.error().message);
-          }
-        });
-      };
+  return [loop = &engine_.loop(), alive = std::weak_ptr<Session*>(alive_),
+          window_label = std::move(window_label), route,
+          id = std::move(id)](const Answer& answer) mutable {
+    std::string text = ipc::answer_text(id, answer);
+    loop->post([alive = std::move(alive), window_label = std::move(window_label), route,
+                id = std::move(id), text = std::move(text)](const Result<void>& taken) {
+      const auto self = alive.lock();
+      if (!self) return;
+      if (taken) {
+        (*self)->send(window_label, route, text);
+      } else {
+        // The loop could not take the answer in time; the page learns why instead of waiting.
+        (*self)->reject(window_label, route, id, taken.error().message);
+      }
+    });
+  };
 }
 
 void Session::end_run(Error error) {

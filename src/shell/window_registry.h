@@ -61,7 +61,7 @@ class WindowRegistry final : public builtins::WindowControl {
   template <class T, class Action>
   void on_loop(std::string label, OnceFunction<void(Result<T>)> done, Action action) {
     loop_.post([this, label = std::move(label), done = std::move(done),
-                action](Result<void> taken) mutable {
+                action](const Result<void>& taken) mutable {
       if (!taken) return std::move(done)(taken.error());
       Window* window = find(label);
       std::move(done)(window != nullptr ? action(*window)

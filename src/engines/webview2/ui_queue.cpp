@@ -52,7 +52,7 @@ bool UiQueue::send(std::unique_ptr<CheckedWork>& work) {
 
 bool UiQueue::post(Work work) {
   auto heap = std::make_unique<CheckedWork>(
-      [work = std::move(work)](Result<void>) mutable { std::move(work)(); });
+      [work = std::move(work)](const Result<void>&) mutable { std::move(work)(); });
   return send(heap);
 }
 

@@ -101,6 +101,7 @@ Result<std::unique_ptr<WebViewWindow>> WebViewWindow::create(
 
   // In the shell's order, each in top-level documents only.
   std::vector<std::wstring> scripts;
+  scripts.reserve(page_scripts.size());
   for (const auto& script : page_scripts) {
     scripts.push_back(win32::to_wide(top_level_only(script)));
   }

@@ -44,14 +44,14 @@ class WindowPlugin final : public Plugin {
     // Window state belongs to the event-loop thread, so these bodies run there rather than on
     // the worker pool; the control answers at once when already on that thread.
     if (command == window_command::toggle_maximize) {
-      windows_.toggle_maximize(call.caller.window_label,
-                               [responder = std::move(call.responder)](Result<void> done) mutable {
-                                 if (done) {
-                                   responder.resolve(nullptr);
-                                 } else {
-                                   responder.reject(done.error().message);
-                                 }
-                               });
+      windows_.toggle_maximize(call.caller.window_label, [responder = std::move(call.responder)](
+                                                             const Result<void>& done) mutable {
+        if (done) {
+          responder.resolve(nullptr);
+        } else {
+          responder.reject(done.error().message);
+        }
+      });
       return true;
     }
     if (window_state_value(command, WindowState{}).is_null()) return false;

@@ -393,9 +393,9 @@ setTimeout(() => report(outcome), 300);
   std::lock_guard lock(*mutex);
   // The service runs on the worker pool, so the addresses may reach it in any order.
   EXPECT_THAT(*opened, ::testing::UnorderedElementsAreArray(std::vector<std::string>{
-                         "http://127.0.0.2:9/elsewhere?1", "http://127.0.0.2:9/elsewhere?2",
-                         "http://127.0.0.2:9/elsewhere?3", "http://127.0.0.2:9/elsewhere?4",
-                         "mailto:someone@example.org", "tel:+4930123"}));
+                           "http://127.0.0.2:9/elsewhere?1", "http://127.0.0.2:9/elsewhere?2",
+                           "http://127.0.0.2:9/elsewhere?3", "http://127.0.0.2:9/elsewhere?4",
+                           "mailto:someone@example.org", "tel:+4930123"}));
 }
 
 }  // namespace

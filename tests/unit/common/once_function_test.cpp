@@ -20,7 +20,7 @@ TEST(OnceFunction, OwnsMoveOnlyValuesAndReleasesThemWhenTheCallReturns) {
 
   EXPECT_EQ(std::move(add)(1), 42);
   // The call empties it, and what the body captured is gone with the call.
-  EXPECT_FALSE(add);
+  EXPECT_FALSE(add);  // NOLINT(bugprone-use-after-move): the emptied state is the point
   EXPECT_TRUE(watched.expired());
 }
 

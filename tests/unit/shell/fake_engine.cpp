@@ -82,7 +82,7 @@ void FakeEngine::post(OnceFunction<void(Result<void>)> work) {
   if (refusing_) {
     // A real loop runs refused work later on its own thread; this one keeps it with the rest.
     std::lock_guard lock(mutex_);
-    posted_.push_back([work = std::move(work)](Result<void>) mutable {
+    posted_.push_back([work = std::move(work)](const Result<void>&) mutable {
       std::move(work)(Error{"the loop's queue is full"});
     });
   } else {

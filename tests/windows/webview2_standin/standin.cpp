@@ -1711,15 +1711,11 @@ std::string environment_variable(const wchar_t* name) {
 
 }  // namespace
 
-void play(const json& command) {
+namespace {
+
+// One command of the test's; "together" is played by play() and does not nest.
+void play_one(const json& command) {
   const std::string kind = command.value("play", "");
-  if (kind == "together") {
-    // One turn of the UI thread for all of them: whatever the client posts to its own queue
-    // meanwhile runs only after the last.
-    record({{"event", "together"}, {"count", command.value("commands", json::array()).size()}});
-    for (const auto& part : command.value("commands", json::array())) play(part);
-    return;
-  }
   if (kind == "mark") {
     record({{"event", "mark"}, {"name", command.value("name", "")}});
     return;
@@ -1818,6 +1814,17 @@ void play(const json& command) {
   } else {
     record({{"event", "bad_command"}, {"command", command}});
   }
+}
+
+}  // namespace
+
+void play(const json& command) {
+  if (command.value("play", "") != "together") return play_one(command);
+  // One turn of the UI thread for all of them: whatever the client posts to its own queue
+  // meanwhile runs only after the last.
+  const json parts = command.value("commands", json::array());
+  record({{"event", "together"}, {"count", parts.size()}});
+  for (const auto& part : parts) play_one(part);
 }
 
 }  // namespace corvina::standin
