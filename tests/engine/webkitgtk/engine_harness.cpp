@@ -40,6 +40,9 @@ class PrivateDisplay final : public ::testing::Environment {
     setenv("XDG_CACHE_HOME", (data_home_ / "cache").c_str(), 1);
     // Test-only: the engine's sandbox cannot start as root in a container.
     setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
+    // The user's languages, for the spell-checking test; set here, before GLib and the engine
+    // start threads that read the environment.
+    setenv("LANGUAGE", "en_US:en", 1);
     // Web views draw as the client's would on this machine, also for the tests that drive a web
     // view without the client's engine and may run first.
     webkitgtk::apply_drawing_path_for_this_machine();

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,8 +19,7 @@ std::vector<std::string> engine_languages(WebKitWebContext* context) {
 }
 
 TEST(SpellChecking, IsOnInTheUsersLanguages) {
-  // GLib reads the locale variables again whenever they change.
-  setenv("LANGUAGE", "en_US:en", 1);
+  // The harness sets the user's languages to American English, then English.
   auto context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
   ASSERT_FALSE(webkit_web_context_get_spell_checking_enabled(context.get()));
 
@@ -33,7 +31,6 @@ TEST(SpellChecking, IsOnInTheUsersLanguages) {
   const auto languages = engine_languages(context.get());
   ASSERT_FALSE(languages.empty());
   EXPECT_EQ(languages.front(), "en_US");
-  unsetenv("LANGUAGE");
 }
 
 }  // namespace
