@@ -29,6 +29,14 @@ HRESULT not_implemented(std::string_view method) {
   return E_NOTIMPL;
 }
 
+// A property getter's whole body: the value into the caller's slot, unless it gave none.
+template <class T>
+HRESULT hand_out(T* slot, std::type_identity_t<T> value) {
+  if (slot == nullptr) return E_POINTER;
+  *slot = value;
+  return S_OK;
+}
+
 template <class Handler>
 struct Registered {
   std::int64_t token;
@@ -121,18 +129,14 @@ class Settings final : public ComObject<ICoreWebView2Settings7> {
  public:
   std::wstring user_agent = L"Mozilla/5.0 (Windows NT 10.0; Win64; x64) WebView2StandIn";
 
-#define STANDIN_SETTING(getter, putter, name, initial)            \
-  bool name = (initial);                                          \
-  HRESULT STDMETHODCALLTYPE getter(BOOL* value) override {        \
-    if (value == nullptr) return E_POINTER;                       \
-    *value = name;                                                \
-    return S_OK;                                                  \
-  }                                                               \
-  HRESULT STDMETHODCALLTYPE putter(BOOL value) override {         \
-    check_ui_thread(#putter);                                     \
-    this->name = value != 0;                                      \
-    record({{"call", "settings." #name}, {"value", value != 0}}); \
-    return S_OK;                                                  \
+#define STANDIN_SETTING(getter, putter, name, initial)                                     \
+  bool name = (initial);                                                                   \
+  HRESULT STDMETHODCALLTYPE getter(BOOL* value) override { return hand_out(value, name); } \
+  HRESULT STDMETHODCALLTYPE putter(BOOL value) override {                                  \
+    check_ui_thread(#putter);                                                              \
+    this->name = value != 0;                                                               \
+    record({{"call", "settings." #name}, {"value", value != 0}});                          \
+    return S_OK;                                                                           \
   }
 
   STANDIN_SETTING(get_is_script_enabled, put_is_script_enabled, script, true)
@@ -159,9 +163,7 @@ class Settings final : public ComObject<ICoreWebView2Settings7> {
 #undef STANDIN_SETTING
 
   HRESULT STDMETHODCALLTYPE get_hidden_pdf_toolbar_items(PdfToolbarItems* value) override {
-    if (value == nullptr) return E_POINTER;
-    *value = hidden_pdf_toolbar_items_;
-    return S_OK;
+    return hand_out(value, hidden_pdf_toolbar_items_);
   }
   HRESULT STDMETHODCALLTYPE put_hidden_pdf_toolbar_items(PdfToolbarItems value) override {
     check_ui_thread("put_HiddenPdfToolbarItems");
@@ -266,23 +268,15 @@ class NavigationArgs final : public ComObject<ICoreWebView2NavigationStartingEve
 
   HRESULT STDMETHODCALLTYPE get_uri(LPWSTR* out) override { return copy_out(uri_, out); }
   HRESULT STDMETHODCALLTYPE get_is_user_initiated(BOOL* value) override {
-    if (value == nullptr) return E_POINTER;
-    *value = user_initiated_;
-    return S_OK;
+    return hand_out(value, user_initiated_);
   }
   HRESULT STDMETHODCALLTYPE get_is_redirected(BOOL* value) override {
-    if (value == nullptr) return E_POINTER;
-    *value = FALSE;
-    return S_OK;
+    return hand_out(value, FALSE);
   }
   HRESULT STDMETHODCALLTYPE get_request_headers(IUnknown**) override {
     return not_implemented("NavigationStartingEventArgs.get_RequestHeaders");
   }
-  HRESULT STDMETHODCALLTYPE get_cancel(BOOL* value) override {
-    if (value == nullptr) return E_POINTER;
-    *value = cancel;
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE get_cancel(BOOL* value) override { return hand_out(value, cancel); }
   HRESULT STDMETHODCALLTYPE put_cancel(BOOL value) override {
     check_ui_thread("NavigationStartingEventArgs.put_Cancel");
     cancel = value != 0;
@@ -292,9 +286,7 @@ class NavigationArgs final : public ComObject<ICoreWebView2NavigationStartingEve
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_navigation_id(UINT64* value) override {
-    if (value == nullptr) return E_POINTER;
-    *value = id_;
-    return S_OK;
+    return hand_out(value, id_);
   }
   HRESULT STDMETHODCALLTYPE get_additional_allowed_frame_ancestors(LPWSTR*) override {
     return not_implemented("NavigationStartingEventArgs.get_AdditionalAllowedFrameAncestors");
@@ -303,9 +295,7 @@ class NavigationArgs final : public ComObject<ICoreWebView2NavigationStartingEve
     return not_implemented("NavigationStartingEventArgs.put_AdditionalAllowedFrameAncestors");
   }
   HRESULT STDMETHODCALLTYPE get_navigation_kind(NavigationKind* value) override {
-    if (value == nullptr) return E_POINTER;
-    *value = kind_;
-    return S_OK;
+    return hand_out(value, kind_);
   }
 
  protected:
@@ -328,14 +318,10 @@ class ContentLoadingArgs final : public ComObject<ICoreWebView2ContentLoadingEve
  public:
   ContentLoadingArgs(UINT64 id, bool error_page) : id_(id), error_page_(error_page) {}
   HRESULT STDMETHODCALLTYPE get_is_error_page(BOOL* value) override {
-    if (value == nullptr) return E_POINTER;
-    *value = error_page_;
-    return S_OK;
+    return hand_out(value, error_page_);
   }
   HRESULT STDMETHODCALLTYPE get_navigation_id(UINT64* value) override {
-    if (value == nullptr) return E_POINTER;
-    *value = id_;
-    return S_OK;
+    return hand_out(value, id_);
   }
 
  private:
@@ -347,19 +333,13 @@ class CompletedArgs final : public ComObject<ICoreWebView2NavigationCompletedEve
  public:
   CompletedArgs(UINT64 id, WebErrorStatus status) : id_(id), status_(status) {}
   HRESULT STDMETHODCALLTYPE get_is_success(BOOL* value) override {
-    if (value == nullptr) return E_POINTER;
-    *value = status_ == WebErrorStatus::unknown;
-    return S_OK;
+    return hand_out(value, status_ == WebErrorStatus::unknown);
   }
   HRESULT STDMETHODCALLTYPE get_web_error_status(WebErrorStatus* value) override {
-    if (value == nullptr) return E_POINTER;
-    *value = status_;
-    return S_OK;
+    return hand_out(value, status_);
   }
   HRESULT STDMETHODCALLTYPE get_navigation_id(UINT64* value) override {
-    if (value == nullptr) return E_POINTER;
-    *value = id_;
-    return S_OK;
+    return hand_out(value, id_);
   }
 
  private:
@@ -372,9 +352,7 @@ class ProcessFailedArgs final : public ComObject<ICoreWebView2ProcessFailedEvent
  public:
   explicit ProcessFailedArgs(ProcessFailedKind kind) : kind_(kind) {}
   HRESULT STDMETHODCALLTYPE get_process_failed_kind(ProcessFailedKind* value) override {
-    if (value == nullptr) return E_POINTER;
-    *value = kind_;
-    return S_OK;
+    return hand_out(value, kind_);
   }
 
  private:
@@ -389,9 +367,7 @@ class CertificateArgs final
   ServerCertificateErrorAction action = ServerCertificateErrorAction::default_action;
 
   HRESULT STDMETHODCALLTYPE get_error_status(WebErrorStatus* value) override {
-    if (value == nullptr) return E_POINTER;
-    *value = status_;
-    return S_OK;
+    return hand_out(value, status_);
   }
   HRESULT STDMETHODCALLTYPE get_request_uri(LPWSTR* value) override {
     return copy_out(uri_, value);
@@ -400,9 +376,7 @@ class CertificateArgs final
     return not_implemented("ServerCertificateErrorDetectedEventArgs.get_ServerCertificate");
   }
   HRESULT STDMETHODCALLTYPE get_action(ServerCertificateErrorAction* value) override {
-    if (value == nullptr) return E_POINTER;
-    *value = action;
-    return S_OK;
+    return hand_out(value, action);
   }
   HRESULT STDMETHODCALLTYPE put_action(ServerCertificateErrorAction value) override {
     check_ui_thread("ServerCertificateErrorDetectedEventArgs.put_Action");
@@ -458,15 +432,9 @@ class NewWindowArgs final : public ComObject<ICoreWebView2NewWindowRequestedEven
     handled = value != 0;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_handled(BOOL* value) override {
-    if (value == nullptr) return E_POINTER;
-    *value = handled;
-    return S_OK;
-  }
+  HRESULT STDMETHODCALLTYPE get_handled(BOOL* value) override { return hand_out(value, handled); }
   HRESULT STDMETHODCALLTYPE get_is_user_initiated(BOOL* value) override {
-    if (value == nullptr) return E_POINTER;
-    *value = user_initiated_;
-    return S_OK;
+    return hand_out(value, user_initiated_);
   }
   HRESULT STDMETHODCALLTYPE get_deferral(IUnknown**) override {
     return not_implemented("NewWindowRequestedEventArgs.GetDeferral");
