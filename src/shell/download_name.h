@@ -1,4 +1,4 @@
-// The file name a save dialog suggests for a download. Both backends ask the user before a
+// The file name a save dialog suggests for a download. Both engines ask the user before a
 // download writes anything, and both suggest the same name.
 #pragma once
 

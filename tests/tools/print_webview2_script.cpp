@@ -1,4 +1,4 @@
-// Prints page scripts as the WebView2 backend adds them to its web view, so that browser tests
+// Prints page scripts as the WebView2 room adds them to its web view, so that browser tests
 // run the very text the Windows client injects:
 //   corvina-print-webview2-script bridge   the bridge's page side, for top-level documents only
 //   corvina-print-webview2-script wrap     standard input, for top-level documents only

@@ -1,4 +1,4 @@
-// Pins every WebView2 method that the backend or its stand-in calls or implements to its slot in
+// Pins every WebView2 method that the client or its stand-in calls or implements to its slot in
 // the interface's table of function pointers, as Microsoft's documentation orders the members.
 // A method declared in the wrong place would call a different function of the real runtime; this
 // table catches that without a runtime. Slots 0 to 2 are IUnknown's.

@@ -20,7 +20,7 @@ constexpr int notice_width = 480;
 constexpr int notice_height = 56;
 constexpr int notice_top_margin = 32;
 
-// The backend ends the start-up before any window where the DPI functions are missing.
+// The engine ends the start-up before any window where the DPI functions are missing.
 int scaled(int logical, HWND window) {
   const UINT dpi = dpi_functions().value().get_dpi_for_window(window);
   return to_physical(logical, dpi != 0 ? dpi : logical_dpi);

@@ -45,7 +45,7 @@ DWORD window_style(const shell::WindowSpec& spec) {
   return style | WS_CLIPCHILDREN;
 }
 
-// The DPI functions; the backend ends the start-up before any window where they are missing.
+// The DPI functions; the engine ends the start-up before any window where they are missing.
 const DpiFunctions& dpi() { return dpi_functions().value(); }
 
 unsigned monitor_dpi(HMONITOR monitor) {

@@ -1,10 +1,10 @@
-// Our own declarations of the WebView2 COM interfaces that the backend and its test stand-in use,
+// Our own declarations of the WebView2 COM interfaces that this room and its test stand-in use,
 // written from Microsoft's WebView2 Win32 reference documentation. No SDK header is needed to
 // build. A COM interface is an ABI: what matters is the interface ID, the order of the methods
 // (each one's slot in the table of function pointers) and their parameter types. The reference
 // pages list members alphabetically, so the order comes from the declaration-order pages of the
 // reference and from API documentation generated from Microsoft's metadata; webview2_api_test
-// pins every slot the backend calls. Method names are the documented ones in this project's
+// pins every slot the room calls. Method names are the documented ones in this project's
 // lower_case spelling (get_Settings is get_settings); the name plays no part in the ABI.
 //
 // Methods the client never calls still hold their slot, with their documented parameters; an
