@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "common/shared_handle.h"
@@ -95,6 +96,14 @@ inline HRESULT copy_out(std::wstring_view text, LPWSTR* out) {
   if (out == nullptr) return E_POINTER;
   *out = co_task_copy(text);
   return *out != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+// Hands `value` out through the out-parameter of a COM property getter.
+template <class T>
+HRESULT value_out(std::type_identity_t<T> value, T* out) {
+  if (out == nullptr) return E_POINTER;
+  *out = value;
+  return S_OK;
 }
 
 // Reference counting and QueryInterface for an object implementing `Interfaces`. Objects start

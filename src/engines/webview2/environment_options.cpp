@@ -13,9 +13,7 @@ class Registration final : public ComObject<ICoreWebView2CustomSchemeRegistratio
     return copy_out(value_.scheme, out);
   }
   HRESULT STDMETHODCALLTYPE get_treat_as_secure(BOOL* out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = value_.treat_as_secure;
-    return S_OK;
+    return value_out(value_.treat_as_secure, out);
   }
   HRESULT STDMETHODCALLTYPE put_treat_as_secure(BOOL value) override {
     value_.treat_as_secure = value != 0;
@@ -47,9 +45,7 @@ class Registration final : public ComObject<ICoreWebView2CustomSchemeRegistratio
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_has_authority_component(BOOL* out) override {
-    if (out == nullptr) return E_POINTER;
-    *out = value_.has_authority_component;
-    return S_OK;
+    return value_out(value_.has_authority_component, out);
   }
   HRESULT STDMETHODCALLTYPE put_has_authority_component(BOOL value) override {
     value_.has_authority_component = value != 0;
@@ -92,9 +88,7 @@ class Options final
   }
   HRESULT STDMETHODCALLTYPE
   get_allow_single_sign_on_using_os_primary_account(BOOL* allow) override {
-    if (allow == nullptr) return E_POINTER;
-    *allow = single_sign_on_;
-    return S_OK;
+    return value_out(single_sign_on_, allow);
   }
   HRESULT STDMETHODCALLTYPE put_allow_single_sign_on_using_os_primary_account(BOOL allow) override {
     single_sign_on_ = allow != 0;

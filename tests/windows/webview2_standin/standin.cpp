@@ -29,14 +29,6 @@ HRESULT not_implemented(std::string_view method) {
   return E_NOTIMPL;
 }
 
-// A property getter's whole body: the value into the caller's slot, unless it gave none.
-template <class T>
-HRESULT hand_out(T* slot, std::type_identity_t<T> value) {
-  if (slot == nullptr) return E_POINTER;
-  *slot = value;
-  return S_OK;
-}
-
 template <class Handler>
 struct Registered {
   std::int64_t token;
@@ -129,14 +121,14 @@ class Settings final : public ComObject<ICoreWebView2Settings7> {
  public:
   std::wstring user_agent = L"Mozilla/5.0 (Windows NT 10.0; Win64; x64) WebView2StandIn";
 
-#define STANDIN_SETTING(getter, putter, name, initial)                                     \
-  bool name = (initial);                                                                   \
-  HRESULT STDMETHODCALLTYPE getter(BOOL* value) override { return hand_out(value, name); } \
-  HRESULT STDMETHODCALLTYPE putter(BOOL value) override {                                  \
-    check_ui_thread(#putter);                                                              \
-    this->name = value != 0;                                                               \
-    record({{"call", "settings." #name}, {"value", value != 0}});                          \
-    return S_OK;                                                                           \
+#define STANDIN_SETTING(getter, putter, name, initial)                                      \
+  bool name = (initial);                                                                    \
+  HRESULT STDMETHODCALLTYPE getter(BOOL* value) override { return value_out(name, value); } \
+  HRESULT STDMETHODCALLTYPE putter(BOOL value) override {                                   \
+    check_ui_thread(#putter);                                                               \
+    this->name = value != 0;                                                                \
+    record({{"call", "settings." #name}, {"value", value != 0}});                           \
+    return S_OK;                                                                            \
   }
 
   STANDIN_SETTING(get_is_script_enabled, put_is_script_enabled, script, true)
@@ -163,7 +155,7 @@ class Settings final : public ComObject<ICoreWebView2Settings7> {
 #undef STANDIN_SETTING
 
   HRESULT STDMETHODCALLTYPE get_hidden_pdf_toolbar_items(PdfToolbarItems* value) override {
-    return hand_out(value, hidden_pdf_toolbar_items_);
+    return value_out(hidden_pdf_toolbar_items_, value);
   }
   HRESULT STDMETHODCALLTYPE put_hidden_pdf_toolbar_items(PdfToolbarItems value) override {
     check_ui_thread("put_HiddenPdfToolbarItems");
@@ -268,15 +260,15 @@ class NavigationArgs final : public ComObject<ICoreWebView2NavigationStartingEve
 
   HRESULT STDMETHODCALLTYPE get_uri(LPWSTR* out) override { return copy_out(uri_, out); }
   HRESULT STDMETHODCALLTYPE get_is_user_initiated(BOOL* value) override {
-    return hand_out(value, user_initiated_);
+    return value_out(user_initiated_, value);
   }
   HRESULT STDMETHODCALLTYPE get_is_redirected(BOOL* value) override {
-    return hand_out(value, FALSE);
+    return value_out(FALSE, value);
   }
   HRESULT STDMETHODCALLTYPE get_request_headers(IUnknown**) override {
     return not_implemented("NavigationStartingEventArgs.get_RequestHeaders");
   }
-  HRESULT STDMETHODCALLTYPE get_cancel(BOOL* value) override { return hand_out(value, cancel); }
+  HRESULT STDMETHODCALLTYPE get_cancel(BOOL* value) override { return value_out(cancel, value); }
   HRESULT STDMETHODCALLTYPE put_cancel(BOOL value) override {
     check_ui_thread("NavigationStartingEventArgs.put_Cancel");
     cancel = value != 0;
@@ -286,7 +278,7 @@ class NavigationArgs final : public ComObject<ICoreWebView2NavigationStartingEve
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_navigation_id(UINT64* value) override {
-    return hand_out(value, id_);
+    return value_out(id_, value);
   }
   HRESULT STDMETHODCALLTYPE get_additional_allowed_frame_ancestors(LPWSTR*) override {
     return not_implemented("NavigationStartingEventArgs.get_AdditionalAllowedFrameAncestors");
@@ -295,7 +287,7 @@ class NavigationArgs final : public ComObject<ICoreWebView2NavigationStartingEve
     return not_implemented("NavigationStartingEventArgs.put_AdditionalAllowedFrameAncestors");
   }
   HRESULT STDMETHODCALLTYPE get_navigation_kind(NavigationKind* value) override {
-    return hand_out(value, kind_);
+    return value_out(kind_, value);
   }
 
  protected:
@@ -318,10 +310,10 @@ class ContentLoadingArgs final : public ComObject<ICoreWebView2ContentLoadingEve
  public:
   ContentLoadingArgs(UINT64 id, bool error_page) : id_(id), error_page_(error_page) {}
   HRESULT STDMETHODCALLTYPE get_is_error_page(BOOL* value) override {
-    return hand_out(value, error_page_);
+    return value_out(error_page_, value);
   }
   HRESULT STDMETHODCALLTYPE get_navigation_id(UINT64* value) override {
-    return hand_out(value, id_);
+    return value_out(id_, value);
   }
 
  private:
@@ -333,13 +325,13 @@ class CompletedArgs final : public ComObject<ICoreWebView2NavigationCompletedEve
  public:
   CompletedArgs(UINT64 id, WebErrorStatus status) : id_(id), status_(status) {}
   HRESULT STDMETHODCALLTYPE get_is_success(BOOL* value) override {
-    return hand_out(value, status_ == WebErrorStatus::unknown);
+    return value_out(status_ == WebErrorStatus::unknown, value);
   }
   HRESULT STDMETHODCALLTYPE get_web_error_status(WebErrorStatus* value) override {
-    return hand_out(value, status_);
+    return value_out(status_, value);
   }
   HRESULT STDMETHODCALLTYPE get_navigation_id(UINT64* value) override {
-    return hand_out(value, id_);
+    return value_out(id_, value);
   }
 
  private:
@@ -352,7 +344,7 @@ class ProcessFailedArgs final : public ComObject<ICoreWebView2ProcessFailedEvent
  public:
   explicit ProcessFailedArgs(ProcessFailedKind kind) : kind_(kind) {}
   HRESULT STDMETHODCALLTYPE get_process_failed_kind(ProcessFailedKind* value) override {
-    return hand_out(value, kind_);
+    return value_out(kind_, value);
   }
 
  private:
@@ -367,7 +359,7 @@ class CertificateArgs final
   ServerCertificateErrorAction action = ServerCertificateErrorAction::default_action;
 
   HRESULT STDMETHODCALLTYPE get_error_status(WebErrorStatus* value) override {
-    return hand_out(value, status_);
+    return value_out(status_, value);
   }
   HRESULT STDMETHODCALLTYPE get_request_uri(LPWSTR* value) override {
     return copy_out(uri_, value);
@@ -376,7 +368,7 @@ class CertificateArgs final
     return not_implemented("ServerCertificateErrorDetectedEventArgs.get_ServerCertificate");
   }
   HRESULT STDMETHODCALLTYPE get_action(ServerCertificateErrorAction* value) override {
-    return hand_out(value, action);
+    return value_out(action, value);
   }
   HRESULT STDMETHODCALLTYPE put_action(ServerCertificateErrorAction value) override {
     check_ui_thread("ServerCertificateErrorDetectedEventArgs.put_Action");
@@ -432,9 +424,9 @@ class NewWindowArgs final : public ComObject<ICoreWebView2NewWindowRequestedEven
     handled = value != 0;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_handled(BOOL* value) override { return hand_out(value, handled); }
+  HRESULT STDMETHODCALLTYPE get_handled(BOOL* value) override { return value_out(handled, value); }
   HRESULT STDMETHODCALLTYPE get_is_user_initiated(BOOL* value) override {
-    return hand_out(value, user_initiated_);
+    return value_out(user_initiated_, value);
   }
   HRESULT STDMETHODCALLTYPE get_deferral(IUnknown**) override {
     return not_implemented("NewWindowRequestedEventArgs.GetDeferral");
